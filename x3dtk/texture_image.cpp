@@ -58,6 +58,20 @@ bool readPngHeader(std::string_view b, ImageFileHeader& h, std::string& problem)
   // than its rows need cannot hold them: refused before anything is allocated.
   uint64_t rowBytes = 1 + (uint64_t(width) * channels * depth + 7) / 8;
   if (claimed(rowBytes, height) / 1032 > b.size()) return fail(problem, "PNG too small for its claimed size");
+  // The decoder allocates a chunk's claimed length before reading it, so a
+  // chunk that claims more than the file holds is refused here. A cut-off
+  // IDAT is the decoder's to judge: nothing of its length is allocated.
+  for (std::size_t at = 8; at + 8 <= b.size();) {
+    const uint64_t length = u32be(b, at);
+    const std::string_view type = b.substr(at + 4, 4);
+    if (length > 0x7fffffff) return fail(problem, "PNG with an impossible chunk length");
+    if (at + 12 + length > b.size()) {
+      if (type == "IDAT") break;
+      return fail(problem, "PNG chunk longer than the file");
+    }
+    if (type == "IEND") break;
+    at += std::size_t(12 + length);
+  }
   h.width = int(width);
   h.height = int(height);
   h.grey = colourType == 0 || colourType == 4;

@@ -215,6 +215,8 @@ TEST_F(TextureTest, RefusesWhatIsNotAnAcceptedImageAndReportsIt) {
   bombPng.replace(16, 8, std::string("\x00\x00\x1F\x40\x00\x00\x1F\x40", 8));  // 8000 x 8000 in a few bytes
   // 10000 x 10000 run-length coded: no size follows from the file's length, the pixel limit refuses it.
   std::string hugeBmp("BM\0\0\0\0\0\0\0\0\x36\x04\0\0\x28\0\0\0\x10\x27\0\0\x10\x27\0\0\x01\0\x08\0\x01\0\0\0", 34);
+  // A text chunk after the header that claims 1.8 GB: the decoder would allocate it before reading.
+  std::string longChunkPng = png.substr(0, 33) + std::string("\x6D\x00\x00\x01tEXtComment", 15) + png.substr(33);
   std::string shortBmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\xA0\x0F\0\0\xA0\x0F\0\0\x01\0\x18\0\0\0\0\0", 34);
 
   struct Case {
@@ -225,6 +227,7 @@ TEST_F(TextureTest, RefusesWhatIsNotAnAcceptedImageAndReportsIt) {
       {"huge.bmp", "larger than accepted"},  // the header's claim, refused before decoding
       {"bomb.png", "too small for its claimed size"},
       {"truncated.png", "could not be decoded"},
+      {"long-chunk.png", "chunk longer than the file"},
       {"short.bmp", "shorter than its pixels"},
       {"noise.tga", "not a TGA image"},
       {"tagged.png", "not an image"},  // TIFF content under a PNG name
@@ -235,6 +238,7 @@ TEST_F(TextureTest, RefusesWhatIsNotAnAcceptedImageAndReportsIt) {
   write("huge.bmp", hugeBmp + std::string(2000, '\0'));
   write("bomb.png", bombPng);
   write("truncated.png", png.substr(0, 60));
+  write("long-chunk.png", longChunkPng);
   write("short.bmp", shortBmp + std::string(100, '\0'));
   write("noise.tga", std::string("\x00\x00\x4D", 3) + std::string(40, '\x7F'));
   saveImage(dir.file("tagged.png"), FIF_TIFF, 24, 8, 8, halves({0, 0, 0, 255}, {9, 9, 9, 255}, 8));
