@@ -6,6 +6,7 @@
 
 #include "driver/job_list.h"
 #include "driver/verbose_report.h"
+#include "export/background_writer.h"
 #include "export/frame_export.h"
 #include "platform/allocator_policy.h"
 #include "render/glyph_lists.h"
@@ -24,6 +25,11 @@ int runJobList(const char* listPath) {
   if (!reader.open(listPath)) std::exit(1);  // the ordinary exit path: theScene is still destroyed
 
   allocateCanvas();
+  // Each job's frame is written while the next job reads and draws its scene.
+  // The opt-in diagnostics report each job whole before the next begins.
+  BackgroundWriter writer;
+  const bool overlap = !verboseEnabled();
+  int canvas = 0;
   while (!reader.atEnd()) {
     const long before = reader.lineNumber();
     if (!reader.readJobLine()) {
@@ -37,15 +43,31 @@ int runJobList(const char* listPath) {
     // one escape all the same, it costs this job and not the ones after it.
     try {
       loadScene(job.scenePath.c_str());
+      // A scene that read the image still being written (a texture made by
+      // the job before) reads it again once it is whole.
+      if (writer.pending() && sceneReadFile(writer.pendingImage())) {
+        writer.wait();
+        forgetKeptScene();
+        loadScene(job.scenePath.c_str());
+      }
       drawFrame();
       drawLabel(job.label);
-      const bool written = exportFrame(job.imagePath, *job.imageSize);
-      const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-      reportJob(reader.lineNumber(), job, theScene.loaded(), written, seconds.count(), theScene.stats());
+      const bool captured = captureFrame(canvas);
+      writer.wait();
+      if (captured) {
+        writer.start(canvas, job.imagePath, *job.imageSize);
+        canvas = (canvas + 1) % kCanvasCount;
+      }
+      if (!overlap) {
+        const bool written = writer.wait();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        reportJob(reader.lineNumber(), job, theScene.loaded(), written, seconds.count(), theScene.stats());
+      }
     } catch (...) {
       reportSkippedLine(reader.lineNumber(), "the job failed (out of memory)");
     }
   }
+  writer.wait();
   releaseCanvas();
   reader.close();
   return 0;

@@ -10,7 +10,7 @@
 #include "render/offscreen.h"
 
 namespace {
-FIBITMAP* canvas = nullptr;
+FIBITMAP* canvases[kCanvasCount] = {};
 
 // Saving to a FIFO that no process reads would wait for a reader for ever.
 bool isFifoWithoutReader(const std::string& path) {
@@ -24,16 +24,23 @@ bool isFifoWithoutReader(const std::string& path) {
 
 }  // namespace
 
-void allocateCanvas() { canvas = FreeImage_Allocate(kRenderSize, kRenderSize, 32, 0, 0, 0); }
+void allocateCanvas() {
+  for (FIBITMAP*& canvas : canvases) canvas = FreeImage_Allocate(kRenderSize, kRenderSize, 32, 0, 0, 0);
+}
 
-bool exportFrame(const std::string& imagePath, int32_t imageSize) {
-  if (!canvas || !theSurface.surfaceBits) return false;
-  BYTE* bits = FreeImage_GetBits(canvas);
+bool captureFrame(int canvas) {
+  if (canvas < 0 || canvas >= kCanvasCount || !canvases[canvas] || !theSurface.surfaceBits) return false;
+  BYTE* bits = FreeImage_GetBits(canvases[canvas]);
   if (!bits) return false;
   // Surface and canvas share one pixel layout, so the frame moves as one block.
   std::memcpy(bits, theSurface.surfaceBits, kFrameBytes);
+  return true;
+}
+
+bool writeFrame(int canvas, const std::string& imagePath, int32_t imageSize) {
+  if (canvas < 0 || canvas >= kCanvasCount || !canvases[canvas]) return false;
   if (imageSize <= 0 || imageSize > kMaxImageSize || isFifoWithoutReader(imagePath)) return false;
-  FIBITMAP* resampled = FreeImage_Rescale(canvas, imageSize, imageSize, FILTER_CATMULLROM);
+  FIBITMAP* resampled = FreeImage_Rescale(canvases[canvas], imageSize, imageSize, FILTER_CATMULLROM);
   if (!resampled) return false;
   FIBITMAP* output = FreeImage_ConvertTo24Bits(resampled);
   bool saved = output && FreeImage_Save(FIF_PNG, output, imagePath.c_str(), PNG_DEFAULT);
@@ -42,7 +49,13 @@ bool exportFrame(const std::string& imagePath, int32_t imageSize) {
   return saved;
 }
 
+bool exportFrame(const std::string& imagePath, int32_t imageSize) {
+  return captureFrame(0) && writeFrame(0, imagePath, imageSize);
+}
+
 void releaseCanvas() {
-  if (canvas) FreeImage_Unload(canvas);
-  canvas = nullptr;
+  for (FIBITMAP*& canvas : canvases) {
+    if (canvas) FreeImage_Unload(canvas);
+    canvas = nullptr;
+  }
 }

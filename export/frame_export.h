@@ -9,7 +9,19 @@
 // which one job line must not be able to cost a batch run.
 constexpr int32_t kMaxImageSize = 16384;
 
+// Canvases that hold captured frames: one being written while the next frame
+// is drawn and captured into the other.
+constexpr int kCanvasCount = 2;
+
 void allocateCanvas();
-// Returns whether the image file was written, for the opt-in diagnostics alone.
+// Copies the surface's frame into canvas `canvas`. False when there is no frame
+// or no canvas to copy into.
+bool captureFrame(int canvas);
+// Resamples canvas `canvas` to the edge length and saves it as a 24-bit PNG.
+// Touches neither the surface nor the other canvas, so it may run on another
+// thread while the next frame is drawn. Returns whether the file was written.
+bool writeFrame(int canvas, const std::string& imagePath, int32_t imageSize);
+// Both in turn, on the first canvas. Returns whether the image file was
+// written, for the opt-in diagnostics alone.
 bool exportFrame(const std::string& imagePath, int32_t imageSize);
 void releaseCanvas();

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,27 @@ void loadScene(const char* scenePath) {
   keptScene.path = scenePath;
   keptScene.valid = keptScene.sources.back().exists && theScene.loaded();
 }
+
+bool sceneReadFile(const std::string& path) {
+  const X3DTK::FileStamp file = X3DTK::stampFile(path);
+  const std::filesystem::path name = std::filesystem::path(path).filename();
+  std::filesystem::path canonical;
+  for (const X3DTK::FileStamp& source : keptScene.sources) {
+    if (file.exists && source.exists) {
+      if (file.device == source.device && file.inode == source.inode) return true;
+      continue;
+    }
+    // One of them is missing, or was when the scene looked for it.
+    if (std::filesystem::path(source.path).filename() != name) continue;
+    std::error_code error;
+    if (canonical.empty()) canonical = std::filesystem::weakly_canonical(path, error);
+    const std::filesystem::path other = std::filesystem::weakly_canonical(source.path, error);
+    if (!error && !canonical.empty() && other == canonical) return true;
+  }
+  return false;
+}
+
+void forgetKeptScene() { keptScene.valid = false; }
 
 void drawFrame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

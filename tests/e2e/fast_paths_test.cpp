@@ -199,3 +199,36 @@ TEST(FastPaths, FileThatTheSceneReadsChangedBetweenJobsIsReadAgain) {
 }
 
 }  // namespace
+
+// Each image is written while the next job reads its scene. A scene textured
+// with the image of the job before must see that image whole, as when the
+// jobs run one after the other (the opt-in diagnostics run them so).
+TEST(FastPaths, SceneTexturedWithTheImageOfTheJobBeforeSeesItWhole) {
+  const std::string textured =
+      "<X3D><Scene><Transform translation=\"50 0 0\"><Shape><Appearance><Material/>"
+      "<ImageTexture url='\"made.png\"'/></Appearance><Box size=\"40 40 40\"/></Shape></Transform>"
+      "</Scene></X3D>\n";
+  for (const bool existedBefore : {false, true}) {
+    SCOPED_TRACE(existedBefore ? "image there from an earlier run" : "image new");
+    std::string images[2];
+    for (const bool sequential : {false, true}) {
+      TempDir dir;
+      writeFile(dir.file("empty.x3d"), "<X3D><Scene></Scene></X3D>\n");
+      writeFile(dir.file("textured.x3d"), textured);
+      if (existedBefore) writeSolidBmp(dir.file("made.png"), 0, 255);
+      // A large first image takes long to resample: the second job's load falls inside its write.
+      writeFile(dir.file("jobs.txt"), "empty.x3d,made.png,Made,0,1500\ntextured.x3d,seen.png,Seen,0,64\n");
+      CommandResult run =
+          runCommand(X3DPREVIEW_BINARY, {"jobs.txt"}, {dir.path(), {sequential ? "X3DPREVIEW_VERBOSE=1" : "X3DPREVIEW_VERBOSE="}});
+      ASSERT_EQ(run.status, 0) << run.standardError;
+      images[sequential] = readFile(dir.file("seen.png"));
+      testsupport::Image seen;
+      ASSERT_TRUE(testsupport::readPng(dir.file("seen.png"), seen));
+      // The made image is white at its centre, so the box's lit face is grey, not blue.
+      const unsigned char* centre = seen.at(32, 32);
+      EXPECT_GT(centre[0], 100);
+      EXPECT_NEAR(centre[0], centre[2], 8);
+    }
+    EXPECT_TRUE(images[0] == images[1]);
+  }
+}
