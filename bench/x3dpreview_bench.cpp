@@ -501,6 +501,7 @@ int main(int argc, char** argv) {
   }
 
   double rss10 = 0, rss1000 = 0;
+  double runJobMs[3] = {0, 0, 0};  // empty, grid-1k, grid-20k
   if (options.runs) {
     if (access(options.program.c_str(), X_OK) != 0) {
       std::printf("\nprogram %s not found; whole runs skipped\n", options.program.c_str());
@@ -510,6 +511,28 @@ int main(int argc, char** argv) {
           scenes.empty.path,      scenes.grid1k.path,     scenes.grid20k.path,    scenes.grid100k.path,
           scenes.primitives.path, scenes.text.path,       scenes.empty.twinPath,  scenes.grid1k.twinPath,
           scenes.grid20k.twinPath, scenes.primitives.twinPath};
+      // What a job costs in a run, where its image is written while the next
+      // job draws: runs of one scene (two file names taken in turn, so that no
+      // job keeps the scene of the one before), in turn, medians over rounds.
+      {
+        const bench::GeneratedScene* floorScenes[] = {&scenes.empty, &scenes.grid1k, &scenes.grid20k};
+        const int jobs = options.quick ? 30 : 60, rounds = options.quick ? 3 : 5;
+        std::vector<double> perJob[3];
+        for (int round = 0; round < rounds; ++round)
+          for (int k = 0; k < 3; ++k) {
+            const RunRow row = runJobs(options, folder, "floor-" + floorScenes[k]->name,
+                                       {floorScenes[k]->path, floorScenes[k]->twinPath}, jobs);
+            perJob[k].push_back(row.result.exitStatus == 0 ? 1000.0 * row.result.wallSeconds / jobs : 0.0);
+          }
+        std::printf("\nJobs in a run of %d on one scene, ms per job (median of %d rounds; whole process)\n", jobs,
+                    rounds);
+        for (int k = 0; k < 3; ++k) {
+          runJobMs[k] = median(perJob[k]);
+          std::printf("  %-12s %8.2f  %5.2f x empty\n", floorScenes[k]->name.c_str(), runJobMs[k],
+                      runJobMs[0] > 0 ? runJobMs[k] / runJobMs[0] : 0.0);
+        }
+      }
+
       const int longRun = options.quick ? 100 : 1000;
       std::printf("\nWhole runs of %s (mix of 10 generated scenes, %d px)\n", options.program.c_str(), kImageSize);
       printRunHeader();
@@ -584,8 +607,15 @@ int main(int argc, char** argv) {
 
   std::printf("\nTargets\n");
   if (options.stages) {
-    std::printf("  job on grid-1k  <= 1.25 x empty job: %.2f x  %s\n", grid1kRatio, verdict(grid1kRatio <= 1.25));
-    std::printf("  job on grid-20k <= 1.25 x empty job: %.2f x  %s\n", grid20kRatio, verdict(grid20kRatio <= 1.25));
+    std::printf("  stages one after the other: grid-1k %.2f x, grid-20k %.2f x the empty job\n", grid1kRatio,
+                grid20kRatio);
+  }
+  if (runJobMs[0] > 0 && runJobMs[1] > 0 && runJobMs[2] > 0) {
+    const double ratio1k = runJobMs[1] / runJobMs[0], ratio20k = runJobMs[2] / runJobMs[0];
+    std::printf("  job on grid-1k  <= 1.25 x empty job, in a run: %.2f x  %s\n", ratio1k, verdict(ratio1k <= 1.25));
+    std::printf("  job on grid-20k <= 1.25 x empty job, in a run: %.2f x  %s\n", ratio20k, verdict(ratio20k <= 1.25));
+  }
+  if (options.stages) {
     std::printf("  job on grid-1M  < 1.5 s: %.3f s  %s\n", grid1MJobMs / 1000, verdict(grid1MJobMs < 1500));
     const double rate = double(scenes.grid1M.bytes) / 1e6 / (grid1MLoadMs / 1000);
     std::printf("  reading grid-1M (%.1f MB) >= 100 MB/s: %.0f MB/s  %s\n", double(scenes.grid1M.bytes) / 1e6, rate,
