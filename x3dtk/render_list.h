@@ -77,5 +77,8 @@ bool prepareMesh(Mesh&& mesh, MeshRecord& record);
 // over once the pixels filled under the current matrices and viewport would
 // pass kMaxFramePixels.
 void drawRenderList(const RenderList& list, DrawStats& stats);
+// How many primitives the drawing hands to the rasterizer before it waits for
+// them (2^18 unless set); the picture does not depend on it.
+void setPrimitivesPerBatch(uint64_t primitives);
 
 }  // namespace X3DTK

@@ -1,4 +1,6 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -165,9 +167,9 @@ void applySurface(const Surface& surface, int surfaceIndex, bool bothSides, Stat
   }
 }
 
-// `drawCount` indices (or vertices) from the first, at most the record's.
+// `count` indices (or vertices) from `first`, within the record's drawCount.
 void drawMesh(const RenderList& list, const RenderItem& item, const Surface& surface, StateCache& state,
-              uint32_t drawCount) {
+              uint32_t first, uint32_t count) {
   const MeshRecord& record = list.meshes[std::size_t(item.mesh)];
   const Mesh& mesh = record.mesh;
   state.enable(GL_CULL_FACE, mesh.solid && mesh.primitive == Mesh::Primitive::Triangles);
@@ -204,9 +206,58 @@ void drawMesh(const RenderList& list, const RenderItem& item, const Surface& sur
                       : mesh.primitive == Mesh::Primitive::Lines   ? GL_LINES
                                                                    : GL_POINTS;
   if (mesh.indices.empty())
-    glDrawArrays(mode, 0, GLsizei(drawCount));
+    glDrawArrays(mode, GLint(first), GLsizei(count));
   else
-    glDrawElements(mode, GLsizei(drawCount), GL_UNSIGNED_INT, mesh.indices.data());
+    glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, mesh.indices.data() + first);
+}
+
+uint64_t primitivesPerBatch = uint64_t(1) << 18;
+
+// llvmpipe bins a frame into scenes that its threads rasterize while the next
+// one is binned. How many are in flight at once, each holding the bins of its
+// triangles, depends on how the threads race, and a run's peak memory with it.
+// Waiting for the rasterizer after each batch keeps about one batch in flight.
+class RasterizerPacing {
+ public:
+  // Before `primitives` more are handed over.
+  void before(uint64_t primitives) {
+    if (handed_ > 0 && handed_ + primitives > primitivesPerBatch) {
+      wait();
+      handed_ = 0;
+    }
+    handed_ += primitives;
+  }
+
+ private:
+  // A fence waits for the rasterizer alone; glFinish would also copy the
+  // whole frame out to the surface.
+  static void wait() {
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (!fence) {
+      glFinish();
+      return;
+    }
+    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(60) * 1000000000);
+    glDeleteSync(fence);
+  }
+
+  uint64_t handed_ = 0;
+};
+
+// A mesh in batches of primitives, each handed over as pacing allows.
+void drawMeshPaced(const RenderList& list, const RenderItem& item, const Surface& surface, StateCache& state,
+                   uint32_t drawCount, RasterizerPacing& pacing) {
+  const Mesh& mesh = list.meshes[std::size_t(item.mesh)].mesh;
+  const uint32_t perPrimitive = mesh.primitive == Mesh::Primitive::Triangles ? 3
+                                : mesh.primitive == Mesh::Primitive::Lines   ? 2
+                                                                             : 1;
+  const uint64_t batch = std::max<uint64_t>(1, primitivesPerBatch) * perPrimitive;
+  for (uint32_t first = 0; first < drawCount;) {
+    const uint32_t count = uint32_t(std::min<uint64_t>(batch, drawCount - first));
+    pacing.before((count + perPrimitive - 1) / perPrimitive);
+    drawMesh(list, item, surface, state, first, count);
+    first += count;
+  }
 }
 
 // Pixels the rasteriser fills for one item, estimated from above: its
@@ -367,6 +418,8 @@ bool stackHasRoom(GLenum depthQuery, GLenum maxQuery) {
 
 }  // namespace
 
+void setPrimitivesPerBatch(uint64_t primitives) { primitivesPerBatch = primitives; }
+
 void drawRenderList(const RenderList& list, DrawStats& stats) {
   stats = list.totals;
   if (list.items.empty()) return;
@@ -393,6 +446,7 @@ void drawRenderList(const RenderList& list, DrawStats& stats) {
   double filled = 0;
   bool toldFill = false;
   StateCache state;
+  RasterizerPacing pacing;
   for (const RenderItem& item : list.items) {
     uint32_t drawCount = 0;
     {
@@ -433,7 +487,7 @@ void drawRenderList(const RenderList& list, DrawStats& stats) {
     glPushMatrix();
     glMultMatrixf(item.world.m.data());
     if (item.mesh >= 0) {
-      drawMesh(list, item, surface, state, drawCount);
+      drawMeshPaced(list, item, surface, state, drawCount, pacing);
     } else if (item.text) {
       state.enable(GL_CULL_FACE, false);
       state.enable(GL_TEXTURE_2D, false);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "render/render_test_support.h"
+#include "x3dtk/render_list.h"
 #include "support/test_support.h"
 
 namespace rendertest {
@@ -323,6 +324,52 @@ TEST(SceneDrawing, TextureAlphaShowsWhatLiesBehind) {
     const Rgb mixed = fromUnit(0.498, 0, 0.502);
     EXPECT_TRUE(near(pixelAt(project(60, 0, 0)), mixed, 2)) << describe(pixelAt(project(60, 0, 0)));
   }
+}
+
+}  // namespace
+}  // namespace rendertest
+
+namespace rendertest {
+namespace {
+
+// The drawing waits for the rasterizer after every batch of primitives; where
+// the batches end must not show. Coplanar faces of two colours (the first
+// drawn keeps the pixel), a translucent sheet over them, lines and points make
+// any change of order visible.
+TEST(SceneDrawing, BatchesHandedToTheRasterizerDoNotChangeTheFrame) {
+  std::string points, indices;
+  for (int row = 0; row <= 20; ++row)
+    for (int column = 0; column <= 20; ++column)
+      points += std::to_string(10 + 4 * column) + " " + std::to_string(-40 + 4 * row) + " 0 ";
+  for (int row = 0; row < 20; ++row)
+    for (int column = 0; column < 20; ++column) {
+      const int a = row * 21 + column, b = a + 1, c = a + 21, d = c + 1;
+      indices += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + " -1 " + std::to_string(a) +
+                 " " + std::to_string(d) + " " + std::to_string(c) + " -1 ";
+    }
+  const std::string grid = "<IndexedFaceSet solid='false' coordIndex='" + indices + "'><Coordinate point='" + points +
+                           "'/></IndexedFaceSet>";
+  const std::string scene =
+      "<Shape><Appearance><Material diffuseColor='0.9 0.2 0.1'/></Appearance>" + grid + "</Shape>"
+      "<Shape><Appearance><Material diffuseColor='0.1 0.3 0.9'/></Appearance>" + grid + "</Shape>"
+      "<Transform translation='0 0 5'><Shape><Appearance><Material diffuseColor='0.2 0.9 0.2' transparency='0.5'/>"
+      "</Appearance><Box size='60 60 1'/></Shape></Transform>"
+      "<Shape><Appearance><Material emissiveColor='0 0 0'/><LineProperties linewidthScaleFactor='3'/></Appearance>"
+      "<IndexedLineSet coordIndex='0 1 2 3 4 -1 5 6 7 -1'><Coordinate point='10 -40 8 90 40 8 10 40 8 90 -40 8 "
+      "50 0 8 20 0 9 80 0 9 50 30 9'/></IndexedLineSet></Shape>"
+      "<Shape><Appearance><Material emissiveColor='1 0 1'/></Appearance><PointSet><Coordinate point='30 30 10 "
+      "70 -30 10 50 10 10'/></PointSet></Shape>";
+  renderScene(scene);
+  const std::vector<unsigned char> whole = copyFrame();
+  for (const uint64_t batch : {uint64_t(1), uint64_t(7), uint64_t(500)}) {
+    SCOPED_TRACE(batch);
+    X3DTK::setPrimitivesPerBatch(batch);
+    renderScene(scene);
+    EXPECT_TRUE(copyFrame() == whole);
+  }
+  X3DTK::setPrimitivesPerBatch(uint64_t(1) << 18);
+  const Rgb face = pixelAt(project(30, -20, 0));
+  EXPECT_FALSE(near(face, kWhite, 20)) << describe(face);
 }
 
 }  // namespace
