@@ -52,9 +52,8 @@ int runJobList(const char* listPath) {
       }
       drawFrame();
       drawLabel(job.label);
-      const bool captured = captureFrame(canvas);
-      writer.wait();
-      if (captured) {
+      // start() waits for the write before, which holds the other canvas.
+      if (captureFrame(canvas)) {
         writer.start(canvas, job.imagePath, *job.imageSize);
         canvas = (canvas + 1) % kCanvasCount;
       }
