@@ -335,6 +335,17 @@ class FrameCost {
     return x * halfWidth_ * halfWidth_ + y * halfHeight_ * halfHeight_;
   }
 
+  // A local point in clip coordinates, counted against each clip plane it lies beyond.
+  static void toClipSpace(const Mat4& clip, const float p[3], double c[4], int beyond[6]) {
+    for (int row = 0; row < 4; ++row)
+      c[row] = double(clip.at(row, 0)) * p[0] + double(clip.at(row, 1)) * p[1] + double(clip.at(row, 2)) * p[2] +
+               clip.at(row, 3);
+    for (int axis = 0; axis < 3; ++axis) {
+      beyond[2 * axis] += c[axis] > c[3];
+      beyond[2 * axis + 1] += c[axis] < -c[3];
+    }
+  }
+
   // Each triangle by the smaller of its area on the frame and its bounding
   // rectangle cut to the viewport; one that reaches behind the eye as the
   // whole viewport. The leading triangles that fit in `room`.
@@ -348,15 +359,8 @@ class FrameCost {
       bool behind = false;
       for (int k = 0; k < 3; ++k) {
         const std::size_t vertex = mesh.indices.empty() ? first + std::size_t(k) : mesh.indices[first + std::size_t(k)];
-        const float* p = &mesh.positions[3 * vertex];
         double c[4];
-        for (int row = 0; row < 4; ++row)
-          c[row] = double(clip.at(row, 0)) * p[0] + double(clip.at(row, 1)) * p[1] + double(clip.at(row, 2)) * p[2] +
-                   clip.at(row, 3);
-        for (int axis = 0; axis < 3; ++axis) {
-          beyond[2 * axis] += c[axis] > c[3];
-          beyond[2 * axis + 1] += c[axis] < -c[3];
-        }
+        toClipSpace(clip, &mesh.positions[3 * vertex], c, beyond);
         behind = behind || !(c[3] > 0);
         x[k] = behind ? 0 : (c[0] / c[3] + 1) * halfWidth_;
         y[k] = behind ? 0 : (c[1] / c[3] + 1) * halfHeight_;
@@ -391,13 +395,7 @@ class FrameCost {
                               corner & 2 ? record.boundsMax[1] : record.boundsMin[1],
                               corner & 4 ? record.boundsMax[2] : record.boundsMin[2]};
       double c[4];
-      for (int row = 0; row < 4; ++row)
-        c[row] = double(clip.at(row, 0)) * local[0] + double(clip.at(row, 1)) * local[1] +
-                 double(clip.at(row, 2)) * local[2] + clip.at(row, 3);
-      for (int axis = 0; axis < 3; ++axis) {
-        beyond[2 * axis] += c[axis] > c[3];
-        beyond[2 * axis + 1] += c[axis] < -c[3];
-      }
+      toClipSpace(clip, local, c, beyond);
     }
     for (int plane = 0; plane < 6; ++plane)
       if (beyond[plane] == 8) return true;
