@@ -12,13 +12,19 @@
 #include "render/offscreen.h"
 
 namespace {
-FIBITMAP* canvases[kCanvasCount] = {};
-unsigned char* canvasBits[kCanvasCount] = {};  // ours; the bitmaps only point at them
+FIBITMAP* canvases[kCanvasCount + 1] = {};  // the last one points at the surface
+unsigned char* canvasBits[kCanvasCount + 1] = {};  // ours; the bitmaps only point at them
 
 // Made on the first capture into it, so that a run uses the second canvas only
 // once a second frame is captured while the first is written. The pixels are
 // not zeroed: every capture overwrites the whole frame.
 FIBITMAP* canvasFor(int index) {
+  if (index == kSurfaceCanvas) {
+    if (!canvases[index] && theSurface.surfaceBits)
+      canvases[index] = FreeImage_ConvertFromRawBitsEx(FALSE, theSurface.surfaceBits, FIT_BITMAP, kRenderSize,
+                                                       kRenderSize, kRenderSize * 4, 32, 0, 0, 0, FALSE);
+    return canvases[index];
+  }
   if (!canvases[index]) {
     canvasBits[index] = new (std::nothrow) unsigned char[kFrameBytes];
     if (!canvasBits[index]) return nullptr;
@@ -98,7 +104,8 @@ std::size_t writeFrameBytes(int32_t imageSize) {
 void allocateCanvas() { releaseCanvas(); }
 
 bool captureFrame(int canvas) {
-  if (canvas < 0 || canvas >= kCanvasCount || !theSurface.surfaceBits || !canvasFor(canvas)) return false;
+  if (!isCanvas(canvas) || !theSurface.surfaceBits || !canvasFor(canvas)) return false;
+  if (canvas == kSurfaceCanvas) return true;
   BYTE* bits = FreeImage_GetBits(canvases[canvas]);
   if (!bits) return false;
   // Surface and canvas share one pixel layout, so the frame moves as one block.
@@ -118,7 +125,7 @@ WriteResult writeFrame(int canvas, const std::string& imagePath, int32_t imageSi
     }
     ~Release() { now(); }
   } release{canvasRead};
-  if (canvas < 0 || canvas >= kCanvasCount || !canvases[canvas]) return {false, "no frame was captured"};
+  if (!isCanvas(canvas) || !canvases[canvas]) return {false, "no frame was captured"};
   if (!imageSizeInRange(imageSize)) return {false, "edge length out of range"};
   FIBITMAP* output = nullptr;
   if (resampleWithLibrary()) {
@@ -151,7 +158,7 @@ WriteResult exportFrame(const std::string& imagePath, int32_t imageSize) {
 }
 
 void releaseCanvas() {
-  for (int i = 0; i < kCanvasCount; ++i) {
+  for (int i = 0; i <= kSurfaceCanvas; ++i) {
     if (canvases[i]) FreeImage_Unload(canvases[i]);
     canvases[i] = nullptr;
     delete[] canvasBits[i];
