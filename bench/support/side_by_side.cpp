@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kImageSize = 256;
 
+// An earlier build may have left Mesa's shader cache on: it would then start
+// from compiled shaders that this build compiles afresh (and write the cache),
+// so it runs with the cache off, as this build does unless asked.
+const std::vector<std::string> kBaselineEnvironment = {"MESA_SHADER_CACHE_DISABLE=true"};
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -26,7 +31,7 @@ struct Figures {
 
 // `jobs` jobs over `scenes` in turn, run by `program` through the launcher.
 Figures run(const SideBySideOptions& options, const std::string& program, const std::vector<std::string>& scenes,
-            int jobs) {
+            int jobs, const std::vector<std::string>& environment) {
   const std::string images = options.folder + "/side-by-side";
   std::filesystem::create_directories(images);
   const std::string list = images + ".txt";
@@ -36,7 +41,7 @@ Figures run(const SideBySideOptions& options, const std::string& program, const 
       out << scenes[std::size_t(i) % scenes.size()] << ',' << images << "/job-" << i << ".png,Job " << i << ",0,"
           << kImageSize << '\n';
   }
-  const RunResult result = runProgram(options.launcher, program, list);
+  const RunResult result = runProgram(options.launcher, program, list, environment);
   std::filesystem::remove_all(images);
   Figures figures;
   figures.ok = result.exitStatus == 0;
@@ -59,7 +64,8 @@ void measure(const SideBySideOptions& options, std::vector<Row>& rows, int round
   for (int round = 0; round < rounds; ++round)
     for (std::size_t r = 0; r < rows.size(); ++r)
       for (int p = 0; p < 2; ++p) {
-        const Figures f = run(options, p == 0 ? options.program : options.baseline, rows[r].scenes, rows[r].jobs);
+        const Figures f = p == 0 ? run(options, options.program, rows[r].scenes, rows[r].jobs, {})
+                                 : run(options, options.baseline, rows[r].scenes, rows[r].jobs, kBaselineEnvironment);
         rows[r].ok = rows[r].ok && f.ok;
         ms[2 * r + std::size_t(p)].push_back(f.msPerJob);
         rows[r].peak[p] = std::max(rows[r].peak[p], f.peakMiB);
@@ -83,7 +89,9 @@ const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 }  // namespace
 
 void compareWithBaseline(const SideBySideScenes& scenes, const SideBySideOptions& options) {
-  std::printf("\nSide by side with %s (runs taken in turn; medians; peaks are maxima)\n", options.baseline.c_str());
+  std::printf("\nSide by side with %s (runs taken in turn; medians; peaks are maxima;\n"
+              "the baseline with MESA_SHADER_CACHE_DISABLE=true)\n",
+              options.baseline.c_str());
 
   // Whole processes of one job: start-up and the first job's warm-up.
   std::vector<Row> oneJob = {{"one job, empty scene", {scenes.empty.path}, 1},
