@@ -1,8 +1,8 @@
 #pragma once
-// FreeImage, loaded when the program first needs it rather than linked: its
-// own dependencies (codecs, OpenEXR, raw cameras...) cost a process start
-// about as much as it takes to write a small preview. The entry points the
-// program calls are in one table, filled by dlopen and dlsym.
+// FreeImage, loaded while the program runs rather than linked: with its own
+// dependencies (codecs, OpenEXR, raw cameras...) it costs some 10 ms, which a
+// load beside the first frame hides. The entry points the program calls are
+// in one table, filled by dlopen and dlsym.
 
 #include <FreeImage.h>
 
