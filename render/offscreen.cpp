@@ -7,6 +7,7 @@
 #include "platform/crash_exit.h"
 #include "platform/gl.h"
 #include "platform/gl_backend.h"
+#include "platform/image_library.h"
 #include "render/glyph_lists.h"
 #include "render/scene_view.h"
 
@@ -41,6 +42,9 @@ bool initOffscreen(int size, bool withGlyphLists) {
     problem = error;
     return false;
   }
+  // The image library loads beside the glyph lists and the first scene; no
+  // other thread may start before the context.
+  platform::loadImageLibraryInBackground();
   theSurface.surfaceBits = bits;
   theSurface.size = size;
   theSurface.backend = platform::glBackendName(backend);
