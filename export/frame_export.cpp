@@ -1,7 +1,5 @@
 #include "export/frame_export.h"
 
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,32 +7,21 @@
 #include <new>
 
 #include "export/catmull_rom.h"
+#include "platform/image_library.h"
 #include "render/offscreen.h"
 
 namespace {
-FIBITMAP* canvases[kCanvasCount + 1] = {};  // the last one points at the surface
-unsigned char* canvasBits[kCanvasCount + 1] = {};  // ours; the bitmaps only point at them
+// Frames in the surface's own layout. Plain memory rather than the image
+// library's bitmaps, so that a frame is captured whether or not the library
+// has loaded (a write without it fails with the reason).
+unsigned char* canvases[kCanvasCount + 1] = {};  // the last: the surface, which is not ours
 
 // Made on the first capture into it, so that a run uses the second canvas only
 // once a second frame is captured while the first is written. The pixels are
 // not zeroed: every capture overwrites the whole frame.
-FIBITMAP* canvasFor(int index) {
-  if (index == kSurfaceCanvas) {
-    if (!canvases[index] && theSurface.surfaceBits)
-      canvases[index] = FreeImage_ConvertFromRawBitsEx(FALSE, theSurface.surfaceBits, FIT_BITMAP, kRenderSize,
-                                                       kRenderSize, kRenderSize * 4, 32, 0, 0, 0, FALSE);
-    return canvases[index];
-  }
-  if (!canvases[index]) {
-    canvasBits[index] = new (std::nothrow) unsigned char[kFrameBytes];
-    if (!canvasBits[index]) return nullptr;
-    canvases[index] = FreeImage_ConvertFromRawBitsEx(FALSE, canvasBits[index], FIT_BITMAP, kRenderSize, kRenderSize,
-                                                     kRenderSize * 4, 32, 0, 0, 0, FALSE);
-    if (!canvases[index]) {
-      delete[] canvasBits[index];
-      canvasBits[index] = nullptr;
-    }
-  }
+unsigned char* canvasFor(int index) {
+  if (index == kSurfaceCanvas) return canvases[index] = theSurface.surfaceBits;
+  if (!canvases[index]) canvases[index] = new (std::nothrow) unsigned char[kFrameBytes];
   return canvases[index];
 }
 
@@ -54,23 +41,38 @@ long DLL_CALLCONV streamTell(fi_handle handle) { return std::ftell(static_cast<s
 namespace {
 
 // Rows of a FreeImage image of 24 or 32 bits.
-PixelRows rowsOf(FIBITMAP* image) {
+PixelRows rowsOf(const platform::ImageFunctions& fi, FIBITMAP* image) {
   PixelRows rows;
-  rows.bits = FreeImage_GetBits(image);
-  rows.width = int(FreeImage_GetWidth(image));
-  rows.height = int(FreeImage_GetHeight(image));
-  rows.pitch = FreeImage_GetPitch(image);
-  rows.channels = int(FreeImage_GetBPP(image) / 8);
+  rows.bits = fi.GetBits(image);
+  rows.width = int(fi.GetWidth(image));
+  rows.height = int(fi.GetHeight(image));
+  rows.pitch = fi.GetPitch(image);
+  rows.channels = int(fi.GetBPP(image) / 8);
   return rows;
+}
+
+PixelRows canvasRows(int canvas) {
+  PixelRows rows;
+  rows.bits = canvases[canvas];
+  rows.width = rows.height = kRenderSize;
+  rows.pitch = std::size_t(kRenderSize) * 4;
+  rows.channels = 4;
+  return rows;
+}
+
+// A bitmap over the canvas's memory, for the library's own calls.
+FIBITMAP* canvasBitmap(const platform::ImageFunctions& fi, int canvas) {
+  return fi.ConvertFromRawBitsEx(FALSE, canvases[canvas], FIT_BITMAP, kRenderSize, kRenderSize, kRenderSize * 4, 32, 0,
+                                 0, 0, FALSE);
 }
 
 // The 24-bit image that FreeImage_Rescale with Catmull-Rom and then
 // FreeImage_ConvertTo24Bits would give, made without the 32-bit step.
-FIBITMAP* resampleTo24Bits(FIBITMAP* canvas, int32_t imageSize) {
-  FIBITMAP* output = FreeImage_Allocate(imageSize, imageSize, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+FIBITMAP* resampleTo24Bits(const platform::ImageFunctions& fi, int canvas, int32_t imageSize) {
+  FIBITMAP* output = fi.Allocate(imageSize, imageSize, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
   if (!output) return nullptr;
-  if (!resampleCatmullRom(rowsOf(canvas), rowsOf(output), usableCpuCount())) {
-    FreeImage_Unload(output);
+  if (!resampleCatmullRom(canvasRows(canvas), rowsOf(fi, output), usableCpuCount())) {
+    fi.Unload(output);
     return nullptr;
   }
   return output;
@@ -106,10 +108,8 @@ void allocateCanvas() { releaseCanvas(); }
 bool captureFrame(int canvas) {
   if (!isCanvas(canvas) || !theSurface.surfaceBits || !canvasFor(canvas)) return false;
   if (canvas == kSurfaceCanvas) return true;
-  BYTE* bits = FreeImage_GetBits(canvases[canvas]);
-  if (!bits) return false;
   // Surface and canvas share one pixel layout, so the frame moves as one block.
-  std::memcpy(bits, theSurface.surfaceBits, kFrameBytes);
+  std::memcpy(canvases[canvas], theSurface.surfaceBits, kFrameBytes);
   return true;
 }
 
@@ -127,26 +127,33 @@ WriteResult writeFrame(int canvas, const std::string& imagePath, int32_t imageSi
   } release{canvasRead};
   if (!isCanvas(canvas) || !canvases[canvas]) return {false, "no frame was captured"};
   if (!imageSizeInRange(imageSize)) return {false, "edge length out of range"};
+  const platform::ImageFunctions* library = platform::imageLibrary();
+  if (!library) return {false, platform::imageLibraryProblem()};
+  const platform::ImageFunctions& fi = *library;
   FIBITMAP* output = nullptr;
   if (resampleWithLibrary()) {
-    FIBITMAP* resampled = FreeImage_Rescale(canvases[canvas], imageSize, imageSize, FILTER_CATMULLROM);
+    FIBITMAP* frame = canvasBitmap(fi, canvas);
+    FIBITMAP* resampled = frame ? fi.Rescale(frame, imageSize, imageSize, FILTER_CATMULLROM) : nullptr;
+    if (frame) fi.Unload(frame);
     release.now();
-    output = resampled ? FreeImage_ConvertTo24Bits(resampled) : nullptr;
-    if (resampled) FreeImage_Unload(resampled);
+    output = resampled ? fi.ConvertTo24Bits(resampled) : nullptr;
+    if (resampled) fi.Unload(resampled);
   } else {
-    output = resampleTo24Bits(canvases[canvas], imageSize);
+    output = resampleTo24Bits(fi, canvas, imageSize);
     release.now();
   }
   if (!output) return {false, "not enough memory to resample the frame"};
   const WriteResult result = savePng(output, imagePath);
-  FreeImage_Unload(output);
+  fi.Unload(output);
   return result;
 }
 
 WriteResult savePng(FIBITMAP* image, const std::string& imagePath) {
-  return writeFileSafely(imagePath, [image](std::FILE* stream, std::string& whyNot) {
+  const platform::ImageFunctions* library = platform::imageLibrary();
+  if (!library) return {false, platform::imageLibraryProblem()};
+  return writeFileSafely(imagePath, [library, image](std::FILE* stream, std::string& whyNot) {
     FreeImageIO io{streamRead, streamWrite, streamSeek, streamTell};
-    if (FreeImage_SaveToHandle(FIF_PNG, image, &io, stream, PNG_DEFAULT)) return true;
+    if (library->SaveToHandle(FIF_PNG, image, &io, stream, PNG_DEFAULT)) return true;
     whyNot = "the PNG encoder failed";
     return false;
   });
@@ -158,10 +165,9 @@ WriteResult exportFrame(const std::string& imagePath, int32_t imageSize) {
 }
 
 void releaseCanvas() {
-  for (int i = 0; i <= kSurfaceCanvas; ++i) {
-    if (canvases[i]) FreeImage_Unload(canvases[i]);
+  canvases[kSurfaceCanvas] = nullptr;
+  for (int i = 0; i < kCanvasCount; ++i) {
+    delete[] canvases[i];
     canvases[i] = nullptr;
-    delete[] canvasBits[i];
-    canvasBits[i] = nullptr;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "export/safe_file.h"
 #include "render/fitted_view.h"
 
 // Largest side of an image that saveRegionImage writes.
@@ -15,6 +16,7 @@ void regionImageSize(const FittedRegion& region, int longest, int& width, int& h
 
 // Resamples `region` of the surface (premultiplied colour over transparent
 // black, as the fitted view draws it) to width x height with the Catmull-Rom
-// filter and saves it as a 32-bit PNG. Returns whether the file was written;
-// a failed save leaves what stood at the path as it was (see writeFileSafely).
-bool saveRegionImage(const FittedRegion& region, int width, int height, const std::string& imagePath);
+// filter and saves it as a 32-bit PNG. Says whether the file was written and
+// why not; a failed save leaves what stood at the path as it was (see
+// writeFileSafely).
+WriteResult saveRegionImage(const FittedRegion& region, int width, int height, const std::string& imagePath);

@@ -8,6 +8,7 @@
 #include "platform/crash_exit.h"
 #include "platform/gl.h"
 #include "platform/gl_backend.h"
+#include "platform/image_library.h"
 #include "platform/page_prefault.h"
 #include "render/glyph_lists.h"
 #include "render/scene_view.h"
@@ -51,6 +52,9 @@ bool initOffscreen(int size, bool withGlyphLists) {
     problem = error;
     return false;
   }
+  // The image library loads beside the glyph lists and the first scene, once
+  // the backend has set the environment that Mesa reads.
+  platform::loadImageLibraryInBackground();
   theSurface.surfaceBits = bits;
   theSurface.size = size;
   theSurface.backend = platform::glBackendName(backend);

@@ -25,9 +25,9 @@ struct OffscreenSurface {
 extern OffscreenSurface theSurface;
 
 // Creates the surface and the context of the backend that X3DPREVIEW_GL or the
-// build chooses, makes it current, builds the glyph lists (unless told not to:
-// a front end that may need none builds them when it does) and sets up the
-// fixed view. False when the surface or the context cannot be made, with
+// build chooses, makes it current, starts loading the image library on a
+// thread of its own, builds the glyph lists (unless told not to: a front end
+// that may need none builds them when it does) and sets up the fixed view. False when the surface or the context cannot be made, with
 // offscreenProblem() saying why in one line; then nothing may read
 // surfaceBits. A backend that crashes while it starts (OSMesa does, for one,
 // when GALLIUM_DRIVER names no driver) ends the process with

@@ -93,8 +93,8 @@ int runSingle(const std::string& input, const std::string& output, int size) {
   }
   int width = 0, height = 0;
   regionImageSize(region, size, width, height);
-  if (!saveRegionImage(region, width, height, output)) {
-    std::fprintf(stderr, "x3dpreview-thumbnail: cannot write %s\n", output.c_str());
+  if (const WriteResult saved = saveRegionImage(region, width, height, output); !saved.written) {
+    std::fprintf(stderr, "x3dpreview-thumbnail: cannot write %s: %s\n", output.c_str(), saved.reason.c_str());
     return kNoThumbnail;
   }
   return kThumbnailWritten;

@@ -1,20 +1,20 @@
 #include "x3dtk/build/texture_image.h"
 
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "platform/image_library.h"
 #include "x3dtk/scene/diagnostics.h"
 #include "x3dtk/scene/limits.h"
 
 namespace X3DTK {
 namespace {
 
+// Bitmaps exist only once the library has loaded.
 struct BitmapDeleter {
-  void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+  void operator()(FIBITMAP* bitmap) const { platform::imageLibrary()->Unload(bitmap); }
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
@@ -269,14 +269,14 @@ std::size_t jpegScanCut(std::string_view b) {
 
 // Half the size by averaging 2 x 2 blocks (an odd last row or column is
 // dropped): a fraction of the cost of the library's filters on large images.
-Bitmap halved(FIBITMAP* source) {
-  int width = int(FreeImage_GetWidth(source)) / 2, height = int(FreeImage_GetHeight(source)) / 2;
-  Bitmap result(FreeImage_Allocate(width, height, 32));
+Bitmap halved(const platform::ImageFunctions& fi, FIBITMAP* source) {
+  int width = int(fi.GetWidth(source)) / 2, height = int(fi.GetHeight(source)) / 2;
+  Bitmap result(fi.Allocate(width, height, 32, 0, 0, 0));
   if (!result) return result;
   for (int row = 0; row < height; ++row) {
-    const BYTE* below = FreeImage_GetScanLine(source, 2 * row);
-    const BYTE* above = FreeImage_GetScanLine(source, 2 * row + 1);
-    BYTE* out = FreeImage_GetScanLine(result.get(), row);
+    const BYTE* below = fi.GetScanLine(source, 2 * row);
+    const BYTE* above = fi.GetScanLine(source, 2 * row + 1);
+    BYTE* out = fi.GetScanLine(result.get(), row);
     for (int i = 0; i < width * 4; ++i) {
       int column = i / 4 * 8 + i % 4;
       out[i] = BYTE((below[column] + below[column + 4] + above[column] + above[column + 4] + 2) / 4);
@@ -286,11 +286,11 @@ Bitmap halved(FIBITMAP* source) {
 }
 
 // The texels of a 32-bit bitmap, scaled down to fit maxEdge.
-bool finishImage(Bitmap bitmap, int maxEdge, bool grey, bool formatAlpha, bool zeroAlphaIsOpaque,
-                 TextureImage& image, std::string& problem) {
-  int width = int(FreeImage_GetWidth(bitmap.get())), height = int(FreeImage_GetHeight(bitmap.get()));
+bool finishImage(const platform::ImageFunctions& fi, Bitmap bitmap, int maxEdge, bool grey, bool formatAlpha,
+                 bool zeroAlphaIsOpaque, TextureImage& image, std::string& problem) {
+  int width = int(fi.GetWidth(bitmap.get())), height = int(fi.GetHeight(bitmap.get()));
   while (std::max(width, height) >= 2 * maxEdge && std::min(width, height) >= 2) {
-    bitmap = halved(bitmap.get());
+    bitmap = halved(fi, bitmap.get());
     if (!bitmap) return fail(problem, "out of memory");
     width /= 2;
     height /= 2;
@@ -300,7 +300,7 @@ bool finishImage(Bitmap bitmap, int maxEdge, bool grey, bool formatAlpha, bool z
     int scaledWidth = std::clamp(int(std::lround(width * scale)), 1, maxEdge);
     int scaledHeight = std::clamp(int(std::lround(height * scale)), 1, maxEdge);
     // A filter scaled to the reduction averages every source pixel in.
-    bitmap.reset(FreeImage_Rescale(bitmap.get(), scaledWidth, scaledHeight, FILTER_BILINEAR));
+    bitmap.reset(fi.Rescale(bitmap.get(), scaledWidth, scaledHeight, FILTER_BILINEAR));
     if (!bitmap) return fail(problem, "image could not be scaled down");
     width = scaledWidth;
     height = scaledHeight;
@@ -311,7 +311,7 @@ bool finishImage(Bitmap bitmap, int maxEdge, bool grey, bool formatAlpha, bool z
   image.bgra.resize(std::size_t(width) * height * 4);
   std::size_t rowBytes = std::size_t(width) * 4;
   for (int row = 0; row < height; ++row)  // scan line 0 is the bottom row, as OpenGL wants it
-    std::memcpy(&image.bgra[row * rowBytes], FreeImage_GetScanLine(bitmap.get(), row), rowBytes);
+    std::memcpy(&image.bgra[row * rowBytes], fi.GetScanLine(bitmap.get(), row), rowBytes);
 
   bool anyTranslucent = false, allZero = true;
   for (std::size_t i = 3; i < image.bgra.size(); i += 4) {
@@ -372,6 +372,9 @@ bool decodeImageFile(std::string_view bytes, std::string_view fileName, int maxE
   if (!readImageFileHeader(bytes, fileName, header, problem)) return false;
   if (maxEdge < 1) return fail(problem, "no texture size to fit");
   if (bytes.size() > kMaxTextureFileBytes) return fail(problem, "image file is larger than accepted");
+  const platform::ImageFunctions* library = platform::imageLibrary();
+  if (!library) return fail(problem, platform::imageLibraryProblem());
+  const platform::ImageFunctions& fi = *library;
 
   FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
   int flags = 0;
@@ -404,34 +407,34 @@ bool decodeImageFile(std::string_view bytes, std::string_view fileName, int maxE
   }
 
   // The library only reads from the memory it is given.
-  FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), DWORD(bytes.size()));
+  FIMEMORY* memory = fi.OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), DWORD(bytes.size()));
   if (!memory) return fail(problem, "out of memory");
-  Bitmap decoded(FreeImage_LoadFromMemory(format, memory, flags));
-  FreeImage_CloseMemory(memory);
-  if (!decoded || !FreeImage_HasPixels(decoded.get())) return fail(problem, "image could not be decoded");
-  uint64_t width = FreeImage_GetWidth(decoded.get()), height = FreeImage_GetHeight(decoded.get());
+  Bitmap decoded(fi.LoadFromMemory(format, memory, flags));
+  fi.CloseMemory(memory);
+  if (!decoded || !fi.HasPixels(decoded.get())) return fail(problem, "image could not be decoded");
+  uint64_t width = fi.GetWidth(decoded.get()), height = fi.GetHeight(decoded.get());
   if (width == 0 || height == 0 || claimed(width, height) > kMaxTextureSourcePixels)
     return fail(problem, "image decoded to an unexpected size");
 
-  FREE_IMAGE_TYPE type = FreeImage_GetImageType(decoded.get());
-  FREE_IMAGE_COLOR_TYPE colourType = FreeImage_GetColorType(decoded.get());
+  FREE_IMAGE_TYPE type = fi.GetImageType(decoded.get());
+  FREE_IMAGE_COLOR_TYPE colourType = fi.GetColorType(decoded.get());
   bool grey = header.grey || type == FIT_UINT16 ||
               (type == FIT_BITMAP && (colourType == FIC_MINISBLACK || colourType == FIC_MINISWHITE));
-  bool formatAlpha = FreeImage_IsTransparent(decoded.get()) || type == FIT_RGBA16 || type == FIT_RGBAF ||
-                     (type == FIT_BITMAP && FreeImage_GetBPP(decoded.get()) == 32);
+  bool formatAlpha = fi.IsTransparent(decoded.get()) || type == FIT_RGBA16 || type == FIT_RGBAF ||
+                     (type == FIT_BITMAP && fi.GetBPP(decoded.get()) == 32);
 
   Bitmap standard;
   if (type != FIT_BITMAP && type != FIT_RGB16 && type != FIT_RGBA16) {
-    standard.reset(FreeImage_ConvertToStandardType(decoded.get(), TRUE));
+    standard.reset(fi.ConvertToStandardType(decoded.get(), TRUE));
     if (!standard) return fail(problem, "image of an unsupported pixel type");
   }
-  Bitmap texels(FreeImage_ConvertTo32Bits(standard ? standard.get() : decoded.get()));
+  Bitmap texels(fi.ConvertTo32Bits(standard ? standard.get() : decoded.get()));
   standard.reset();
   decoded.reset();
   if (!texels) return fail(problem, "image could not be converted to 32 bits");
   if (header.redFirst || header.alphaUnused) {
     for (unsigned row = 0; row < height; ++row) {
-      BYTE* pixel = FreeImage_GetScanLine(texels.get(), row);
+      BYTE* pixel = fi.GetScanLine(texels.get(), row);
       for (unsigned column = 0; column < width; ++column, pixel += 4) {
         if (header.redFirst) std::swap(pixel[0], pixel[2]);
         if (header.alphaUnused) pixel[3] = 255;
@@ -440,7 +443,7 @@ bool decodeImageFile(std::string_view bytes, std::string_view fileName, int maxE
     if (header.alphaUnused) formatAlpha = false;
   }
   bool zeroAlphaIsOpaque = header.format == ImageFormat::Bmp || header.format == ImageFormat::Targa;
-  return finishImage(std::move(texels), maxEdge, grey, formatAlpha, zeroAlphaIsOpaque, image, problem);
+  return finishImage(fi, std::move(texels), maxEdge, grey, formatAlpha, zeroAlphaIsOpaque, image, problem);
 }
 
 bool decodePixelImage(const std::vector<int32_t>& values, int maxEdge, TextureImage& image, std::string& problem) {
@@ -458,11 +461,14 @@ bool decodePixelImage(const std::vector<int32_t>& values, int maxEdge, TextureIm
     return fail(problem, "PixelTexture image has " + std::to_string(values.size() - 3) + " pixel values for " +
                              std::to_string(pixels) + " pixels");
 
-  Bitmap bitmap(FreeImage_Allocate(width, height, 32));
+  const platform::ImageFunctions* library = platform::imageLibrary();
+  if (!library) return fail(problem, platform::imageLibraryProblem());
+  const platform::ImageFunctions& fi = *library;
+  Bitmap bitmap(fi.Allocate(width, height, 32, 0, 0, 0));
   if (!bitmap) return fail(problem, "out of memory");
   const int32_t* pixel = values.data() + 3;
   for (int row = 0; row < height; ++row) {
-    BYTE* out = FreeImage_GetScanLine(bitmap.get(), row);
+    BYTE* out = fi.GetScanLine(bitmap.get(), row);
     for (int column = 0; column < width; ++column, ++pixel, out += 4) {
       uint32_t p = uint32_t(*pixel);
       uint32_t r, g, b, a = 255;
@@ -478,7 +484,7 @@ bool decodePixelImage(const std::vector<int32_t>& values, int maxEdge, TextureIm
       out[FI_RGBA_ALPHA] = BYTE(a);
     }
   }
-  if (!finishImage(std::move(bitmap), maxEdge, components <= 2, components % 2 == 0, false, image, problem))
+  if (!finishImage(fi, std::move(bitmap), maxEdge, components <= 2, components % 2 == 0, false, image, problem))
     return false;
   image.components = components;  // as declared, whatever the values turned out to be
   return true;

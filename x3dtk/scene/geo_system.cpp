@@ -1,13 +1,14 @@
 #include "x3dtk/scene/geo_system.h"
 
-#include <proj.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/geo_library.h"
+#include "x3dtk/scene/diagnostics.h"
 
 namespace X3DTK {
 namespace {
@@ -49,19 +50,21 @@ constexpr double kRadians = kPi / 180.0;
 
 // PROJ objects are made once per thread and kept: a scene may hold thousands
 // of geospatial nodes in one system. PROJ's own messages are silenced, as
-// the program prints nothing unless asked.
+// the program prints nothing unless asked. Without the library there is no
+// context, and every conversion through it fails.
 class ProjCache {
  public:
-  ProjCache() : context_(proj_context_create()) {
+  ProjCache() : proj_(platform::geoLibrary()), context_(proj_ ? proj_->context_create() : nullptr) {
+    if (!proj_) reportProblem(platform::geoLibraryProblem());
     if (context_) {
-      proj_log_level(context_, PJ_LOG_NONE);
-      proj_context_set_enable_network(context_, 0);
+      proj_->log_level(context_, PJ_LOG_NONE);
+      proj_->context_set_enable_network(context_, 0);
     }
   }
   ~ProjCache() {
     for (auto& entry : operations_)
-      if (entry.second) proj_destroy(entry.second);
-    if (context_) proj_context_destroy(context_);
+      if (entry.second) proj_->destroy(entry.second);
+    if (context_) proj_->context_destroy(context_);
   }
   ProjCache(const ProjCache&) = delete;
   ProjCache& operator=(const ProjCache&) = delete;
@@ -69,11 +72,12 @@ class ProjCache {
   PJ* operation(const std::string& definition) {
     if (!context_) return nullptr;
     auto [entry, added] = operations_.try_emplace(definition, nullptr);
-    if (added) entry->second = proj_create(context_, definition.c_str());
+    if (added) entry->second = proj_->create(context_, definition.c_str());
     return entry->second;
   }
 
  private:
+  const platform::GeoFunctions* proj_;
   PJ_CONTEXT* context_;
   std::unordered_map<std::string, PJ*> operations_;
 };
@@ -101,8 +105,9 @@ bool transformAll(PJ* op, PJ_DIRECTION direction, std::vector<double>& triples) 
   const std::size_t count = triples.size() / 3;
   if (count == 0) return true;
   constexpr std::size_t kStride = 3 * sizeof(double);
-  proj_errno_reset(op);
-  proj_trans_generic(op, direction, &triples[0], kStride, count, &triples[1], kStride, count, &triples[2], kStride,
+  const platform::GeoFunctions& proj = *platform::geoLibrary();  // there is an operation
+  proj.errno_reset(op);
+  proj.trans_generic(op, direction, &triples[0], kStride, count, &triples[1], kStride, count, &triples[2], kStride,
                      count, nullptr, 0, 0);
   for (double v : triples)
     if (!finite(v)) return false;
