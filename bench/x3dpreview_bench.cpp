@@ -22,6 +22,7 @@
 
 #include "bench/support/program_runs.h"
 #include "bench/support/scene_generator.h"
+#include "bench/support/side_by_side.h"
 #include "export/frame_export.h"
 #include "platform/allocator_policy.h"
 #include "platform/gl_backend.h"
@@ -53,6 +54,7 @@ struct Options {
   bool keep = false;
   bool allocatorDefaults = false;
   std::string program = X3DPREVIEW_BINARY;
+  std::string baseline;  // an earlier program, run beside this one
   std::string launcher = X3DPREVIEW_MEASURED_RUN;
   std::string corpusFolder = X3DPREVIEW_CORPUS;
 };
@@ -389,10 +391,11 @@ const char* envOr(const char* name, const char* fallback) {
 void usage() {
   std::puts(
       "usage: x3dpreview_bench [--quick] [--no-stages] [--no-corpus] [--no-runs] [--keep] [--allocator-defaults]\n"
-      "                        [--program PATH] [--corpus FOLDER]\n"
+      "                        [--program PATH] [--baseline PATH] [--corpus FOLDER]\n"
       "  --quick      fewer repetitions, 100 jobs for the longest run\n"
       "  --keep       leave the generated scenes in the temporary folder\n"
-      "  --allocator-defaults  stage figures without the program's allocator settings");
+      "  --allocator-defaults  stage figures without the program's allocator settings\n"
+      "  --baseline   also run an earlier program beside this one, in turn, and compare");
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -405,6 +408,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
     else if (arg == "--keep") options.keep = true;
     else if (arg == "--allocator-defaults") options.allocatorDefaults = true;
     else if (arg == "--program" && i + 1 < argc) options.program = argv[++i];
+    else if (arg == "--baseline" && i + 1 < argc) options.baseline = argv[++i];
     else if (arg == "--corpus" && i + 1 < argc) options.corpusFolder = argv[++i];
     else return false;
   }
@@ -626,6 +630,21 @@ int main(int argc, char** argv) {
                     1000 * cpu / jobs, peak, allOk ? "" : "  (a process failed)");
         for (long p = 0; p < cores; ++p) std::filesystem::remove_all(folder + "/parallel-" + std::to_string(p));
       }
+    }
+  }
+
+  if (!options.baseline.empty()) {
+    if (access(options.baseline.c_str(), X_OK) != 0) {
+      std::printf("\nbaseline %s not found; side by side skipped\n", options.baseline.c_str());
+    } else {
+      bench::SideBySideScenes sideScenes{scenes.empty, scenes.grid1k, scenes.grid20k, scenes.grid1M, {}, {}};
+      sideScenes.mix = {scenes.empty.path,      scenes.grid1k.path,      scenes.grid20k.path,
+                        scenes.grid100k.path,   scenes.primitives.path,  scenes.text.path,
+                        scenes.empty.twinPath,  scenes.grid1k.twinPath,  scenes.grid20k.twinPath,
+                        scenes.primitives.twinPath};
+      sideScenes.typicalScene = scenes.grid1k.path;
+      bench::compareWithBaseline(sideScenes,
+                                 {options.launcher, options.program, options.baseline, folder, options.quick});
     }
   }
 

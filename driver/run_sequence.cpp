@@ -186,7 +186,10 @@ int runJobList(const char* listPath) {
       drawFrame();
       drawLabel(job.label);
       noteWrites(writer.takeFinished(), progress, outcome);
-      const int canvas = writer.freeCanvas();
+      // With the list read ahead, a job with none after it is the last to
+      // draw: its frame is written from the surface itself.
+      const bool lastFrame = loader.enabled() && !next;
+      const int canvas = lastFrame ? kSurfaceCanvas : writer.freeCanvas();
       if (captureFrame(canvas)) {
         writer.start(canvas, job.imagePath, *job.imageSize, current.line);
       } else {

@@ -60,7 +60,7 @@ bool BackgroundWriter::conflicts(const std::string& sameFile) {
 }
 
 void BackgroundWriter::start(int canvas, const std::string& imagePath, int32_t imageSize, long line) {
-  if (canvas < 0 || canvas >= kCanvasCount) return;
+  if (!isCanvas(canvas)) return;
   // Made before anything is handed over, so that a failed allocation starts nothing.
   Write write;
   write.canvas = canvas;

@@ -50,7 +50,7 @@ class BackgroundWriter {
   int freeCanvas();
   // Starts writing canvas `canvas` (see writeFrame), which must have come from
   // freeCanvas() and must not be captured into again before freeCanvas()
-  // hands it out again. Waits first for an earlier write to the same image
+  // hands it out again; or kSurfaceCanvas, after which nothing is drawn. Waits first for an earlier write to the same image
   // and until the write fits in the memory budget. `line` travels with the
   // write to its outcome.
   void start(int canvas, const std::string& imagePath, int32_t imageSize, long line);
@@ -99,7 +99,7 @@ class BackgroundWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::list<Write> writes_;  // in the order started; each stays until forgotten
-  bool canvasBusy_[kCanvasCount] = {};
+  bool canvasBusy_[kCanvasCount + 1] = {};  // the last: the surface, never handed out
   std::size_t bytesInHand_ = 0;
   bool stopping_ = false;
   const int maxThreads_;

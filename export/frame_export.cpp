@@ -14,12 +14,13 @@ namespace {
 // Frames in the surface's own layout. Plain memory rather than the image
 // library's bitmaps, so that a frame is captured whether or not the library
 // has loaded (a write without it fails with the reason).
-unsigned char* canvases[kCanvasCount] = {};
+unsigned char* canvases[kCanvasCount + 1] = {};  // the last: the surface, which is not ours
 
 // Made on the first capture into it, so that a run uses the second canvas only
 // once a second frame is captured while the first is written. The pixels are
 // not zeroed: every capture overwrites the whole frame.
 unsigned char* canvasFor(int index) {
+  if (index == kSurfaceCanvas) return canvases[index] = theSurface.surfaceBits;
   if (!canvases[index]) canvases[index] = new (std::nothrow) unsigned char[kFrameBytes];
   return canvases[index];
 }
@@ -105,7 +106,8 @@ std::size_t writeFrameBytes(int32_t imageSize) {
 void allocateCanvas() { releaseCanvas(); }
 
 bool captureFrame(int canvas) {
-  if (canvas < 0 || canvas >= kCanvasCount || !theSurface.surfaceBits || !canvasFor(canvas)) return false;
+  if (!isCanvas(canvas) || !theSurface.surfaceBits || !canvasFor(canvas)) return false;
+  if (canvas == kSurfaceCanvas) return true;
   // Surface and canvas share one pixel layout, so the frame moves as one block.
   std::memcpy(canvases[canvas], theSurface.surfaceBits, kFrameBytes);
   return true;
@@ -123,7 +125,7 @@ WriteResult writeFrame(int canvas, const std::string& imagePath, int32_t imageSi
     }
     ~Release() { now(); }
   } release{canvasRead};
-  if (canvas < 0 || canvas >= kCanvasCount || !canvases[canvas]) return {false, "no frame was captured"};
+  if (!isCanvas(canvas) || !canvases[canvas]) return {false, "no frame was captured"};
   if (!imageSizeInRange(imageSize)) return {false, "edge length out of range"};
   const platform::ImageFunctions* library = platform::imageLibrary();
   if (!library) return {false, platform::imageLibraryProblem()};
@@ -163,6 +165,7 @@ WriteResult exportFrame(const std::string& imagePath, int32_t imageSize) {
 }
 
 void releaseCanvas() {
+  canvases[kSurfaceCanvas] = nullptr;
   for (int i = 0; i < kCanvasCount; ++i) {
     delete[] canvases[i];
     canvases[i] = nullptr;

@@ -20,11 +20,16 @@ inline bool imageSizeInRange(int32_t imageSize) { return imageSize > 0 && imageS
 // is drawn and captured into the other.
 constexpr int kCanvasCount = 2;
 
+// The surface itself, for the last frame of a run: nothing is drawn after
+// it, so it is written from where it was drawn, without the copy.
+constexpr int kSurfaceCanvas = kCanvasCount;
+inline bool isCanvas(int canvas) { return canvas >= 0 && canvas <= kSurfaceCanvas; }
+
 // Readies the canvases for the run. Each is made on the first capture into
 // it, so a one-job run makes one and touches no memory before its frame.
 void allocateCanvas();
-// Copies the surface's frame into canvas `canvas`. False when there is no frame
-// or no canvas to copy into.
+// Copies the surface's frame into canvas `canvas` (kSurfaceCanvas copies
+// nothing). False when there is no frame or no canvas to copy into.
 bool captureFrame(int canvas);
 // Resamples canvas `canvas` to the edge length and saves it as a 24-bit PNG
 // through writeFileSafely. Touches neither the surface nor the other canvas,

@@ -1,6 +1,8 @@
 #include "render/glyph_lists.h"
 
 #include <bitset>
+#include <future>
+#include <system_error>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -35,11 +37,29 @@ std::bitset<kGlyphCount> byteListBuilt;
 float byteAdvances[kGlyphCount] = {};
 std::unordered_map<char32_t, unsigned> characterLists;  // characters outside code page 1252
 
+struct FoundFace {
+  platform::FaceFile file;
+  platform::OpenFace* face = nullptr;
+};
+
+FoundFace findGlyphFace() {
+  FoundFace found;
+  found.file = platform::findBoldFace(kFamily);
+  found.face = platform::openFace(found.file);
+  return found;
+}
+
+// Looked for on a thread of its own once the lists are reserved: fontconfig's
+// start and the search take a few milliseconds that the first frame's drawing
+// hides.
+std::future<FoundFace> faceBeingFound;
+
 platform::OpenFace* glyphFace() {
   if (faces.searched) return faces.glyphFace;
   faces.searched = true;
-  const platform::FaceFile file = platform::findBoldFace(kFamily);
-  faces.glyphFace = platform::openFace(file);
+  const FoundFace found = faceBeingFound.valid() ? faceBeingFound.get() : findGlyphFace();
+  const platform::FaceFile& file = found.file;
+  faces.glyphFace = found.face;
   if (!faces.glyphFace) {
     // Captions and scene text draw nothing; the frames still do.
     problem = file.path.empty() ? "no outline font face found for Arial bold; text is not drawn"
@@ -107,6 +127,11 @@ void buildGlyphLists() {
   if (fontListBase != 0) return;  // the lists built so far belong to this base
   contextThread = std::this_thread::get_id();
   fontListBase = glGenLists(kGlyphCount);
+  try {
+    faceBeingFound = std::async(std::launch::async, findGlyphFace);
+  } catch (const std::system_error&) {
+    // No thread to be had: the face is looked for when it is first needed.
+  }
   X3DTK::GL::Text::setFontListBase(static_cast<int>(fontListBase));
   X3DTK::GL::Text::setGlyphPreparer(prepareBytes);
 }

@@ -13,7 +13,8 @@ constexpr float kGlyphExtrusion = 0.01f;
 extern unsigned int fontListBase;
 
 // Reserves the byte lists and hands them to the scene toolkit, which prepares
-// the bytes of its Text nodes through prepareByteGlyphs. No font is read yet.
+// the bytes of its Text nodes through prepareByteGlyphs. The glyph face is
+// looked for on a thread of its own meanwhile; no glyph is read yet.
 void buildGlyphLists();
 
 // Builds the lists of the bytes that have none yet. On another thread than

@@ -319,6 +319,29 @@ TEST(FastPaths, SceneTexturedWithTheImageOfAnEarlierJobSeesItWhole) {
   }
 }
 
+// A run's last frame is written from the surface it was drawn in, any other
+// from a copy: a job alone and the same job followed by another give the same
+// bytes, also at 2000, where the frame passes through unfiltered.
+TEST(FastPaths, LastFrameWrittenFromTheSurfaceMatchesACapturedOne) {
+  TempDir dir;
+  writeFile(dir.file("busy.x3d"), kBusyScene);
+  for (const char* edge : {"2000", "256"}) {
+    SCOPED_TRACE(edge);
+    const std::string job = std::string("busy.x3d,frame.png,Caption,0,") + edge + "\n";
+    writeFile(dir.file("alone.txt"), job);
+    writeFile(dir.file("followed.txt"), job + "busy.x3d,after.png,After,0,16\n");
+    std::string images[2];
+    for (int i = 0; i < 2; ++i) {
+      CommandResult run = runCommand(X3DPREVIEW_BINARY, {i ? "followed.txt" : "alone.txt"}, {dir.path(), {}});
+      ASSERT_EQ(run.status, 0) << run.standardError;
+      images[i] = readFile(dir.file("frame.png"));
+      std::filesystem::remove(dir.file("frame.png"));
+    }
+    ASSERT_FALSE(images[0].empty());
+    EXPECT_TRUE(images[0] == images[1]);
+  }
+}
+
 // The scene of the next job is read while this one draws. Whatever the list
 // does, that changes no byte: textures made after the read, the same scene
 // twice, a scene whose file an earlier job's image replaces, a texture that

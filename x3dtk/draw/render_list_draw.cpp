@@ -479,6 +479,12 @@ void drawRenderList(const RenderList& list, DrawStats& stats) {
     const Surface& surface = list.surfaces[std::size_t(item.surface)];
     const bool bothSides = item.mesh >= 0 && !list.meshes[std::size_t(item.mesh)].mesh.solid;
     applySurface(surface, item.surface, bothSides, state);
+    // A fragment of alpha 1 blends to its own colour, so opaque filled shapes
+    // are drawn without reading the frame under them. Smoothed lines and
+    // points carry their coverage in alpha and still blend.
+    if (!item.translucent && surface.alphaMode == AlphaMode::Auto && item.mesh >= 0 &&
+        list.meshes[std::size_t(item.mesh)].mesh.primitive == Mesh::Primitive::Triangles)
+      state.enable(GL_BLEND, false);
     state.enable(GL_NORMALIZE, surface.lit && item.scaled);
     state.frontFace(item.mirrored);
     state.depthWrites(!item.translucent);
