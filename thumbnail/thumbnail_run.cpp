@@ -10,8 +10,6 @@
 #include "export/region_export.h"
 #include "platform/allocator_policy.h"
 #include "render/fitted_view.h"
-#include "render/glyph_lists.h"
-#include "render/kept_scene.h"
 #include "render/offscreen.h"
 #include "render/scene_view.h"
 
@@ -46,11 +44,11 @@ bool parseSize(const char* text, int& size) {
 // ratio does; a smaller frame than the batch's starts and clears faster.
 int frameSizeFor(int size) { return std::clamp(4 * size, 256, kRenderSize); }
 
-// A thumbnail of a scene without text needs no glyph lists, and building
-// them is most of a start-up.
-bool startRenderer(int frameSize, bool withGlyphLists) {
+// The glyph lists are only reserved here; each is built when a text first
+// needs it, as the scene is laid out on this thread.
+bool startRenderer(int frameSize) {
   platform::keepFreedMemoryForReuse();
-  if (!initOffscreen(frameSize, withGlyphLists)) {
+  if (!initOffscreen(frameSize, true)) {
     std::fprintf(stderr, "x3dpreview-thumbnail: %s%s\n", kOffscreenFailureLine, offscreenProblem().c_str());
     return false;
   }
@@ -77,14 +75,8 @@ int runSingle(const std::string& input, const std::string& output, int size) {
     std::fprintf(stderr, "x3dpreview-thumbnail: not a local file: %s\n", input.c_str());
     return kNoThumbnail;
   }
-  if (!startRenderer(frameSizeFor(size), false)) return kNoRenderer;
+  if (!startRenderer(frameSizeFor(size))) return kNoRenderer;
   loadScene(path.c_str());
-  if (theScene.stats().textCharacters > 0) {
-    // Text is laid out at load from the glyphs' metrics, for its bounds too.
-    buildGlyphLists();
-    forgetKeptScene();
-    loadScene(path.c_str());
-  }
   FittedRegion region;
   if (!drawLoadedScene(region)) {
     std::fprintf(stderr, "x3dpreview-thumbnail: %s: %s\n", path.c_str(),
@@ -108,7 +100,7 @@ int runList(const char* listPath, int size) {
     std::fprintf(stderr, "x3dpreview-thumbnail: cannot open the job list %s\n", listPath);
     return 1;
   }
-  if (!startRenderer(kRenderSize, true)) return kNoRenderer;
+  if (!startRenderer(kRenderSize)) return kNoRenderer;
   reader.presetImageSize(size);
   while (!reader.atEnd()) {
     if (!reader.readJobLine()) continue;
