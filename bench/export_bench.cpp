@@ -110,8 +110,6 @@ RunFigures runJobs(const std::string& program, const std::string& folder, const 
   return {1000 * result.wallSeconds / jobs, result.peakRssMiB};
 }
 
-long usableCores() { return usableCpuCount(); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +126,7 @@ int main(int argc, char** argv) {
   }
   std::string folder = (std::filesystem::temp_directory_path() / "x3dpreview-export-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
-  std::printf("export benchmark: %ld usable CPUs\n", usableCores());
+  std::printf("export benchmark: %d usable CPUs\n", usableCpuCount());
 
   const int repetitions = quick ? 5 : 15;
   FIBITMAP* frame = makeFrame();

@@ -1,5 +1,7 @@
 #include "driver/run_messages.h"
 
+#include <errno.h>  // program_invocation_short_name
+
 #include <cstdio>
 
 std::string escapeForReport(const std::string& text, bool quotes) {
@@ -24,14 +26,14 @@ std::string escapeForReport(const std::string& text, bool quotes) {
 
 void reportListNotOpened(const char* listPath, const std::string& why) {
   if (!listPath) {
-    std::fprintf(stderr, "x3dpreview: %s\n", why.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
     return;
   }
-  std::fprintf(stderr, "x3dpreview: cannot open the job list \"%s\": %s\n", escapeForReport(listPath).c_str(),
-               why.c_str());
+  std::fprintf(stderr, "%s: cannot open the job list \"%s\": %s\n", program_invocation_short_name,
+               escapeForReport(listPath).c_str(), why.c_str());
 }
 
 void reportImageNotWritten(long lineNumber, const std::string& imagePath, const std::string& why) {
-  std::fprintf(stderr, "x3dpreview: line %ld: image \"%s\" not written: %s\n", lineNumber,
+  std::fprintf(stderr, "%s: line %ld: image \"%s\" not written: %s\n", program_invocation_short_name, lineNumber,
                escapeForReport(imagePath).c_str(), why.c_str());
 }

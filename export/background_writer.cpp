@@ -104,22 +104,23 @@ void BackgroundWriter::start(int canvas, const std::string& imagePath, int32_t i
 }
 
 void BackgroundWriter::execute(Write& write) {
-  // Called with the lock held. Once handed back, the canvas may at once be
-  // captured into for a later write, which this one must then leave alone.
-  auto releaseCanvas = [this, &write] {
+  // Called without the lock, which it takes to hand back. Once handed back,
+  // the canvas may at once be captured into for a later write, which this one
+  // must then leave alone.
+  auto handBackCanvas = [this, &write] {
     if (write.canvasHeld) canvasBusy_[write.canvas] = false;
     write.canvasHeld = false;
   };
-  WriteResult result = writeFrameContained(write.canvas, write.imagePath, write.imageSize, [this, &releaseCanvas] {
+  WriteResult result = writeFrameContained(write.canvas, write.imagePath, write.imageSize, [this, &handBackCanvas] {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      releaseCanvas();
+      handBackCanvas();
     }
     changed_.notify_all();
   });
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    releaseCanvas();
+    handBackCanvas();
     write.result = std::move(result);
     write.ended = true;
     bytesInHand_ -= write.bytes;

@@ -36,10 +36,6 @@ int DLL_CALLCONV streamSeek(fi_handle handle, long offset, int origin) {
 }
 long DLL_CALLCONV streamTell(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
 
-}  // namespace
-
-namespace {
-
 // Rows of a FreeImage image of 24 or 32 bits.
 PixelRows rowsOf(const platform::ImageFunctions& fi, FIBITMAP* image) {
   PixelRows rows;

@@ -31,7 +31,6 @@ struct Faces {
   std::vector<Fallback> fallbacks;
 };
 Faces faces;
-std::string problem;
 
 std::bitset<kGlyphCount> byteListBuilt;
 float byteAdvances[kGlyphCount] = {};
@@ -62,7 +61,7 @@ platform::OpenFace* glyphFace() {
   faces.glyphFace = found.face;
   if (!faces.glyphFace) {
     // Captions and scene text draw nothing; the frames still do.
-    problem = file.path.empty() ? "no outline font face found for Arial bold; text is not drawn"
+    const std::string problem = file.path.empty() ? "no outline font face found for Arial bold; text is not drawn"
                                 : "cannot read the font face " + file.path + "; text is not drawn";
     X3DTK::reportProblem(problem);
   }
@@ -120,8 +119,6 @@ void prepareBytes(const std::string& bytes) {
 }
 
 }  // namespace
-
-const std::string& glyphListProblem() { return problem; }
 
 void buildGlyphLists() {
   if (fontListBase != 0) return;  // the lists built so far belong to this base

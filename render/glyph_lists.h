@@ -30,6 +30,3 @@ bool glyphsMissedOffContext();
 // installed face has it.
 unsigned glyphListFor(char32_t character);
 
-// Why no glyphs are drawn, for the opt-in diagnostics: no face was found or it
-// could not be read. Empty until the face is needed, and when it was found.
-const std::string& glyphListProblem();

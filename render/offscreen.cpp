@@ -21,7 +21,7 @@ std::string problem;
 
 const std::string& offscreenProblem() { return problem; }
 
-bool initOffscreen(int size, bool withGlyphLists) {
+bool initOffscreen(int size) {
   std::string error;
   const platform::GlBackend backend = platform::chooseGlBackend(error);
   // The surface memory is ours and is never freed: it lives as long as the
@@ -60,7 +60,7 @@ bool initOffscreen(int size, bool withGlyphLists) {
   theSurface.backend = platform::glBackendName(backend);
   const GLubyte* renderer = glGetString(GL_RENDERER);
   theSurface.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
-  if (withGlyphLists) buildGlyphLists();
+  buildGlyphLists();
   setupView();
   return true;
 }

@@ -26,11 +26,12 @@ extern OffscreenSurface theSurface;
 
 // Creates the surface and the context of the backend that X3DPREVIEW_GL or the
 // build chooses, makes it current, starts loading the image library on a
-// thread of its own, builds the glyph lists (unless told not to: a front end
-// that may need none builds them when it does) and sets up the fixed view. False when the surface or the context cannot be made, with
+// thread of its own, reserves the glyph lists (each is built when a text first
+// needs it) and sets up the fixed view. False when the surface or the context
+// cannot be made, with
 // offscreenProblem() saying why in one line; then nothing may read
 // surfaceBits. A backend that crashes while it starts (OSMesa does, for one,
 // when GALLIUM_DRIVER names no driver) ends the process with
 // kOffscreenFailureStatus and a line that says so.
-bool initOffscreen(int size, bool withGlyphLists = true);
+bool initOffscreen(int size);
 const std::string& offscreenProblem();

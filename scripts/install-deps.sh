@@ -16,7 +16,7 @@ packages=(
   libpugixml-dev zlib1g-dev
   libproj-dev
   parallel
-  bubblewrap shared-mime-info
+  shared-mime-info
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

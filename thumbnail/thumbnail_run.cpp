@@ -1,13 +1,16 @@
 #include "thumbnail/thumbnail_run.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/job_list.h"
+#include "driver/run_messages.h"
 #include "export/frame_export.h"
 #include "export/region_export.h"
+#include "export/safe_file.h"
 #include "platform/allocator_policy.h"
 #include "render/fitted_view.h"
 #include "render/offscreen.h"
@@ -48,7 +51,12 @@ int frameSizeFor(int size) { return std::clamp(4 * size, 256, kRenderSize); }
 // needs it, as the scene is laid out on this thread.
 bool startRenderer(int frameSize) {
   platform::keepFreedMemoryForReuse();
-  if (!initOffscreen(frameSize, true)) {
+  // A file manager ends a thumbnailer that takes too long: no temporary file
+  // is left beside the output. An output FIFO whose reader leaves fails the
+  // write instead of ending the process.
+  removeTemporaryFilesOnSignals();
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!initOffscreen(frameSize)) {
     std::fprintf(stderr, "x3dpreview-thumbnail: %s%s\n", kOffscreenFailureLine, offscreenProblem().c_str());
     return false;
   }
@@ -93,20 +101,30 @@ int runSingle(const std::string& input, const std::string& output, int size) {
 }
 
 // Every job gives an image, as in the batch: a scene that draws nothing gives
-// a square one with the caption alone.
+// a square one with the caption alone. As in the batch, an image that is not
+// written is reported on its line and the run ends with status 3.
 int runList(const char* listPath, int size) {
   JobListReader reader;
   if (!reader.open(listPath)) {
-    std::fprintf(stderr, "x3dpreview-thumbnail: cannot open the job list %s\n", listPath);
+    reportListNotOpened(listPath, reader.openFailure());
     return 1;
   }
   if (!startRenderer(kRenderSize)) return kNoRenderer;
   reader.presetImageSize(size);
+  bool allWritten = true;
   while (!reader.atEnd()) {
     if (!reader.readJobLine()) continue;
     const RenderJob& job = reader.currentJob();
     const int32_t longest = *job.imageSize;
-    if (longest < 1 || longest > kMaxImageSize) continue;
+    if (!imageSizeInRange(longest)) continue;
+    const long line = reader.lineNumber();
+    // Writing over the list would end it half way, or worse.
+    if (reader.isListFile(job.imagePath)) {
+      reportImageNotWritten(line, job.imagePath, "it is the job list; the job is not run");
+      allWritten = false;
+      continue;
+    }
+    WriteResult saved{false, "the job ran out of memory"};
     try {
       loadScene(job.scenePath.c_str());
       FittedRegion region;
@@ -114,13 +132,17 @@ int runList(const char* listPath, int size) {
       drawFittedLabel(job.label, region, theSurface.size);
       int width = 0, height = 0;
       regionImageSize(region, longest, width, height);
-      saveRegionImage(region, width, height, job.imagePath);
+      saved = saveRegionImage(region, width, height, job.imagePath);
     } catch (...) {
       // Costs this job, not the ones after it.
     }
+    if (!saved.written) {
+      reportImageNotWritten(line, job.imagePath, saved.reason);
+      allWritten = false;
+    }
   }
   reader.close();
-  return 0;
+  return allWritten ? 0 : 3;
 }
 
 }  // namespace

@@ -148,9 +148,9 @@ struct ListedJob {
 };
 
 // Shard of every job: contiguous blocks of about equal size, so that a run of
-// jobs on one scene keeps its scene from job to job; a block ends early rather
-// than cut such a run, unless the run is longer than half a block. A job goes
-// to the shard of its group's first job.
+// jobs on one scene keeps its scene from job to job; a block runs on past its
+// quota rather than cut such a run, by up to half a block. A job goes to the
+// shard of its group's first job.
 std::vector<std::size_t> dealInBlocks(const std::vector<ListedJob>& jobs, JobGroups& groups, std::size_t shards) {
   std::vector<std::size_t> shardOf(jobs.size()), shardOfGroup(jobs.size(), shards);
   std::size_t shard = 0, inShard = 0, quota = (jobs.size() + shards - 1) / shards;

@@ -310,6 +310,25 @@ TEST(Thumbnail, ListWritesEveryImageFittedWithItsCaption) {
   EXPECT_EQ(thumbnail({"--list", dir.file("no-list.txt")}).status, 1);
 }
 
+// As in the batch: an image that cannot be written, or that would overwrite
+// the list, is reported on its line, the jobs after it still run, and the
+// run ends with status 3.
+TEST(Thumbnail, ListReportsImagesNotWritten) {
+  TempDir dir;
+  writeFile(dir.file("box.x3d"), kFarBox);
+  const std::string list = "box.x3d,no-folder/a.png,A,0,64\nbox.x3d,jobs.txt,B\nbox.x3d,c.png,C\n";
+  writeFile(dir.file("jobs.txt"), list);
+  CommandResult run = thumbnail({"--list", "jobs.txt"}, dir.path());
+  EXPECT_EQ(run.status, 3) << run.standardError;
+  EXPECT_NE(run.standardError.find("line 1: image \"no-folder/a.png\" not written"), std::string::npos)
+      << run.standardError;
+  EXPECT_NE(run.standardError.find("line 2: image \"jobs.txt\" not written: it is the job list"), std::string::npos)
+      << run.standardError;
+  EXPECT_EQ(testsupport::readFile(dir.file("jobs.txt")), list);
+  RgbaImage image;
+  EXPECT_TRUE(readRgba(dir.file("c.png"), image));
+}
+
 // The desktop entry as installed, its fields filled in as a file manager
 // fills them.
 struct ThumbnailerEntry {
