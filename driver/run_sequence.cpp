@@ -18,6 +18,7 @@
 #include "export/frame_export.h"
 #include "export/safe_file.h"
 #include "platform/allocator_policy.h"
+#include "platform/image_library.h"
 #include "render/label_overlay.h"
 #include "render/offscreen.h"
 #include "render/kept_scene.h"
@@ -134,6 +135,7 @@ int runJobList(const char* listPath) {
   JobListReader reader;
   if (!reader.open(listPath)) {
     reportListNotOpened(listPath, reader.openFailure());
+    platform::finishImageLibraryLoad();
     std::exit(1);  // the ordinary exit path: theScene is still destroyed
   }
 

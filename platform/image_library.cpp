@@ -1,5 +1,6 @@
 #include "platform/image_library.h"
 
+#include <atomic>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,7 @@ LoadedLibrary& loaded() {
 }
 
 std::once_flag loadOnce;
+std::atomic<bool> loadingInBackground{false};
 
 void load() {
   LoadedLibrary& state = loaded();
@@ -41,6 +43,7 @@ void load() {
 }  // namespace
 
 void loadImageLibraryInBackground() {
+  loadingInBackground = true;
   try {
     std::thread([] {
       try {
@@ -51,6 +54,10 @@ void loadImageLibraryInBackground() {
     }).detach();
   } catch (const std::system_error&) {
   }
+}
+
+void finishImageLibraryLoad() {
+  if (loadingInBackground) imageLibrary();
 }
 
 const ImageFunctions* imageLibrary() {

@@ -47,6 +47,10 @@ struct ImageFunctions {
 // other thread may start before). Without a thread to be had, the first use
 // loads it.
 void loadImageLibraryInBackground();
+// Waits for a load started in the background, if one was. The process must
+// not end while the library's initialisers run: its exit would destroy what
+// they are filling. Call before returning from main or calling exit.
+void finishImageLibraryLoad();
 
 // The library's functions: loaded now when no load has started, waited for
 // when one is under way, at once after that. Safe on any thread. Null when
