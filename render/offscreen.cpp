@@ -78,15 +78,16 @@ bool initOffscreen(int size, const std::function<void()>& beforeFrame) {
     problem = error;
     return false;
   }
-  // The image library loads beside the glyph lists and the first scene, once
-  // the backend has set the environment that Mesa reads.
-  platform::loadImageLibraryInBackground();
   theSurface.surfaceBits = bits;
   theSurface.size = size;
   theSurface.backend = platform::glBackendName(backend);
   const GLubyte* renderer = glGetString(GL_RENDERER);
   theSurface.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
   buildGlyphLists();
+  // The image library loads beside the first scene, once the backend has set
+  // the environment that Mesa reads. After the glyph face's thread has
+  // started: while the loader holds the dynamic linker's lock, no thread starts.
+  platform::loadImageLibraryInBackground();
   setupView();
   return true;
 }
