@@ -126,7 +126,12 @@ int runJobList(const char* listPath) {
   std::signal(SIGPIPE, SIG_IGN);
   // The context is made before any other thread starts: its backend sets
   // environment variables that Mesa reads.
-  if (!initOffscreen(kRenderSize)) {
+  // Every job draws a caption: its program is compiled before the frame exists.
+  const auto compileCaption = [] {
+    setupView();
+    compileLabelDrawing();
+  };
+  if (!initOffscreen(kRenderSize, compileCaption)) {
     std::fprintf(stderr, "x3dpreview: %s%s\n", kOffscreenFailureLine, offscreenProblem().c_str());
     return kOffscreenFailureStatus;
   }

@@ -204,11 +204,20 @@ bool filterHorizontally(const PixelRows& source, const PixelRows& target, int th
   const int slices = std::max(1, std::min(threads, source.height));
   auto rows = allocate<Double4>(std::size_t(source.width) * slices);
   if (!rows) return false;
+  const std::size_t sourceBytes = std::size_t(source.width) * 4, targetBytes = std::size_t(target.width) * target.channels;
   forRowSlices(source.height, slices, [&](int slice, int first, int end) {
     Double4* pixels = rows.get() + std::size_t(source.width) * slice;
     for (int y = first; y < end; ++y) {
-      widenRow(source.bits + source.pitch * y, source.width, pixels);
-      filterRow(table, pixels, target.bits + target.pitch * y, target.width, target.channels);
+      const uint8_t* row = source.bits + source.pitch * y;
+      uint8_t* filtered = target.bits + target.pitch * y;
+      // A row like the one above filters to the same bytes; a frame's
+      // background gives many such rows.
+      if (y > first && std::memcmp(row, row - source.pitch, sourceBytes) == 0) {
+        std::memcpy(filtered, filtered - target.pitch, targetBytes);
+        continue;
+      }
+      widenRow(row, source.width, pixels);
+      filterRow(table, pixels, filtered, target.width, target.channels);
     }
   });
   return true;

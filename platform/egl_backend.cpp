@@ -129,27 +129,17 @@ EGLContext createContext(EGLDisplay display, std::string& error) {
   return context;
 }
 
-// A framebuffer object stands in for the window the context does not have.
-bool makeFramebuffer(int size, std::string& error) {
-  GLuint renderbuffers[2] = {};
-  glGenRenderbuffers(2, renderbuffers);
+GLuint renderbuffers[2] = {};
+
+void sizeRenderbuffers(int size) {
   glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
   glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size, size);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  GLuint framebuffer = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-  // Mesa rasterizes window-system frames (OSMesa's too) upside down in memory
-  // and framebuffer objects the right way up, so edge pixels fall to different
-  // triangles under the fill rule. Flipped like a window, the frame comes out
-  // byte for byte as OSMesa draws it; reading back is unchanged.
-  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (hasExtension(extensions, "GL_MESA_framebuffer_flip_y"))
-    glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+}
+
+bool framebufferComplete(int size, std::string& error) {
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
     char text[96];
@@ -164,9 +154,34 @@ bool makeFramebuffer(int size, std::string& error) {
   return true;
 }
 
+// A framebuffer object stands in for the window the context does not have.
+bool makeFramebuffer(int size, std::string& error) {
+  glGenRenderbuffers(2, renderbuffers);
+  sizeRenderbuffers(size);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+  // Mesa rasterizes window-system frames (OSMesa's too) upside down in memory
+  // and framebuffer objects the right way up, so edge pixels fall to different
+  // triangles under the fill rule. Flipped like a window, the frame comes out
+  // byte for byte as OSMesa draws it; reading back is unchanged.
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (hasExtension(extensions, "GL_MESA_framebuffer_flip_y"))
+    glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+  return framebufferComplete(size, error);
+}
+
+// The first frame's buffers take the frame's size.
+bool growFramebuffer(int size, std::string& error) {
+  sizeRenderbuffers(size);
+  return framebufferComplete(size, error);
+}
+
 }  // namespace
 
-bool startEglContext(unsigned char* bits, int size, std::string& error) {
+bool startEglContext(unsigned char* bits, int size, std::string& error, const std::function<void()>& beforeFrame) {
   // Mesa prints its own warnings on the way to a failure; the caller's one
   // line says what failed.
   const char* logLevel = std::getenv("EGL_LOG_LEVEL");
@@ -194,8 +209,13 @@ bool startEglContext(unsigned char* bits, int size, std::string& error) {
     context = EGL_NO_CONTEXT;
   }
   // With EGL_KHR_client_get_all_proc_addresses, core functions come from it too.
+  const bool first = bool(beforeFrame);
   bool ready = context != EGL_NO_CONTEXT && loadGlFunctions(&eglGetProcAddress, error) &&
-               makeFramebuffer(size, error);
+               makeFramebuffer(first ? kFirstFrameSize : size, error);
+  if (ready && first) {
+    beforeFrame();
+    ready = growFramebuffer(size, error);
+  }
   if (!ready) {
     if (context != EGL_NO_CONTEXT) {
       eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

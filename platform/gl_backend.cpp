@@ -75,7 +75,8 @@ bool loadGlFunctions(GlLookup lookup, std::string& error) {
   return true;
 }
 
-bool startGlBackend(GlBackend backend, unsigned char* bits, int size, std::string& error) {
+bool startGlBackend(GlBackend backend, unsigned char* bits, int size, std::string& error,
+                    const std::function<void()>& beforeFrame) {
   if (started != GlBackend::None) {
     error = "a GL backend has already started";
     return false;
@@ -84,10 +85,10 @@ bool startGlBackend(GlBackend backend, unsigned char* bits, int size, std::strin
   bool ok = false;
   switch (backend) {
 #ifdef X3DPREVIEW_WITH_OSMESA
-    case GlBackend::OSMesa: ok = startOSMesaContext(bits, size, error); break;
+    case GlBackend::OSMesa: ok = startOSMesaContext(bits, size, error, beforeFrame); break;
 #endif
 #ifdef X3DPREVIEW_WITH_EGL
-    case GlBackend::Egl: ok = startEglContext(bits, size, error); break;
+    case GlBackend::Egl: ok = startEglContext(bits, size, error, beforeFrame); break;
 #endif
     default: error = std::string("no ") + glBackendName(backend) + " backend in this build"; break;
   }

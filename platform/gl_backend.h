@@ -5,6 +5,7 @@
 // whose libraries it found; X3DPREVIEW_GL=osmesa|egl picks one at run time,
 // OSMesa by default where it was built.
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -23,7 +24,13 @@ GlBackend chooseGlBackend(std::string& error);
 // land in `bits`: 4 bytes per pixel (blue, green, red, alpha), bottom row
 // first, rows of 4 * size bytes. False with a one-line `error` on failure.
 // Once per process.
-bool startGlBackend(GlBackend backend, unsigned char* bits, int size, std::string& error);
+//
+// With `beforeFrame`, the context draws into a small frame of the same
+// formats first, where `beforeFrame` runs, and the size x size frame takes its
+// place afterwards, with a viewport and scissor box of the whole frame. The
+// programs the GL compiles there for its drawing states serve the frame too.
+bool startGlBackend(GlBackend backend, unsigned char* bits, int size, std::string& error,
+                    const std::function<void()>& beforeFrame = {});
 
 // Ends the frame drawn so far: when it returns, the whole frame is in `bits`.
 void finishFrame();

@@ -2,6 +2,7 @@
 // What the backends share with gl_backend.cpp. Each backend's functions exist
 // only in a build that found its library.
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -13,10 +14,13 @@ using GlLookup = GlProc (*)(const char* name);
 // the first function it lacks.
 bool loadGlFunctions(GlLookup lookup, std::string& error);
 
-bool startOSMesaContext(unsigned char* bits, int size, std::string& error);
+// Edge of the frame that a backend draws into before the real one, when asked.
+constexpr int kFirstFrameSize = 16;
+
+bool startOSMesaContext(unsigned char* bits, int size, std::string& error, const std::function<void()>& beforeFrame);
 void finishOSMesaFrame();
 
-bool startEglContext(unsigned char* bits, int size, std::string& error);
+bool startEglContext(unsigned char* bits, int size, std::string& error, const std::function<void()>& beforeFrame);
 void finishEglFrame();
 
 }  // namespace platform

@@ -7,15 +7,27 @@
 
 namespace platform {
 
-bool startOSMesaContext(unsigned char* bits, int size, std::string& error) {
+namespace {
+
+// OSMesa's default row order is bottom row first, which is the frame layout.
+bool drawInto(OSMesaContext context, unsigned char* bits, int size) {
+  return OSMesaMakeCurrent(context, bits, GL_UNSIGNED_BYTE, size, size);
+}
+
+}  // namespace
+
+bool startOSMesaContext(unsigned char* bits, int size, std::string& error, const std::function<void()>& beforeFrame) {
   // 24 depth bits; no stencil or accumulation buffer is used.
   OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
   if (!context) {
     error = "osmesa: OSMesaCreateContextExt failed";
     return false;
   }
-  // OSMesa's default row order is bottom row first, which is the frame layout.
-  if (!OSMesaMakeCurrent(context, bits, GL_UNSIGNED_BYTE, size, size)) {
+  // Mesa keeps the buffers of the last frame made current, so the first frame
+  // lives as long as the context.
+  static unsigned char firstFrame[kFirstFrameSize * kFirstFrameSize * 4];
+  const bool first = bool(beforeFrame);
+  if (!(first ? drawInto(context, firstFrame, kFirstFrameSize) : drawInto(context, bits, size))) {
     OSMesaDestroyContext(context);
     error = "osmesa: OSMesaMakeCurrent failed";
     return false;
@@ -25,6 +37,18 @@ bool startOSMesaContext(unsigned char* bits, int size, std::string& error) {
     OSMesaDestroyContext(context);
     error = "osmesa: " + error;
     return false;
+  }
+  if (first) {
+    beforeFrame();
+    if (!drawInto(context, bits, size)) {
+      OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+      OSMesaDestroyContext(context);
+      error = "osmesa: OSMesaMakeCurrent failed for the frame";
+      return false;
+    }
+    // The first make-current set these to the first frame; later ones keep them.
+    glViewport(0, 0, size, size);
+    glScissor(0, 0, size, size);
   }
   return true;
 }

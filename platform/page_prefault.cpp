@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <system_error>
 
 namespace platform {
@@ -23,6 +25,42 @@ std::thread makePagesPresent(unsigned char* bits, std::size_t bytes) {
   } catch (const std::system_error&) {
     return {};
   }
+}
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+void makePresent(void* block, std::size_t bytes) {
+  auto* first = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(block) + kPage - 1) / kPage * kPage);
+  auto* end = static_cast<unsigned char*>(block) + bytes;
+  if (first >= end) return;
+  const std::size_t whole = std::size_t(end - first) / kPage * kPage;
+  if (whole && madvise(first, whole, MADV_POPULATE_WRITE) == 0) return;
+  for (volatile unsigned char* page = first; page < end; page += kPage) *page = 0;
+}
+
+}  // namespace
+
+HeapReservation::HeapReservation(std::vector<std::size_t> sizes) : sizes_(std::move(sizes)), blocks_(sizes_.size()) {
+  try {
+    thread_ = std::thread([this] {
+      for (std::size_t i = 0; i < sizes_.size(); ++i) {
+        blocks_[i] = std::malloc(sizes_[i]);
+        if (blocks_[i]) makePresent(blocks_[i], sizes_[i]);
+      }
+    });
+  } catch (const std::system_error&) {
+  }
+}
+
+HeapReservation::~HeapReservation() { release(); }
+
+void HeapReservation::release() {
+  if (thread_.joinable()) thread_.join();
+  // The last allocated goes first, so that the blocks merge back into one.
+  for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) std::free(*block);
+  blocks_.assign(blocks_.size(), nullptr);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -17,5 +18,27 @@ void releasePages(unsigned char* bits, std::size_t bytes);
 // returns it to be joined; not joinable when no thread could be started. The
 // contents are left alone, so the memory may be written meanwhile.
 std::thread makePagesPresent(unsigned char* bits, std::size_t bytes);
+
+// Heap blocks of the given sizes, allocated and made present on a thread of
+// their own while the caller goes on, and freed by release() (or the
+// destructor). glibc hands the same pages to the next allocations of about
+// those sizes (keepFreedMemoryForReuse keeps blocks under 32 MB on the heap and
+// the heap untrimmed), so a library that then allocates and zeroes buffers of
+// that size meets no page faults. Without a thread or the memory it does
+// nothing.
+class HeapReservation {
+ public:
+  explicit HeapReservation(std::vector<std::size_t> sizes);
+  ~HeapReservation();
+  HeapReservation(const HeapReservation&) = delete;
+  HeapReservation& operator=(const HeapReservation&) = delete;
+
+  void release();
+
+ private:
+  std::vector<std::size_t> sizes_;
+  std::vector<void*> blocks_;
+  std::thread thread_;
+};
 
 }  // namespace platform

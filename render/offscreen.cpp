@@ -2,8 +2,10 @@
 
 #include <errno.h>  // program_invocation_short_name
 
+#include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "platform/crash_exit.h"
 #include "platform/gl.h"
@@ -21,7 +23,22 @@ std::string problem;
 
 const std::string& offscreenProblem() { return problem; }
 
-bool initOffscreen(int size) {
+namespace {
+
+// A software renderer allocates and zeroes the frame's colour and depth
+// buffers, four bytes a pixel each and their rows and columns rounded up to
+// whole tiles, as the frame is attached.
+std::vector<std::size_t> softwareFrameBuffers(int size) {
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe"))) return {};
+  const std::size_t padded = (std::size_t(size) + 63) / 64 * 64;
+  const std::size_t buffer = padded * padded * 4 + (std::size_t(1) << 20);
+  return {buffer, buffer};
+}
+
+}  // namespace
+
+bool initOffscreen(int size, const std::function<void()>& beforeFrame) {
   std::string error;
   const platform::GlBackend backend = platform::chooseGlBackend(error);
   // The surface memory is ours and is never freed: it lives as long as the
@@ -43,7 +60,16 @@ bool initOffscreen(int size) {
         ": crashed while starting\n";
     {
       platform::ExitOnCrash guard(crashLine, kOffscreenFailureStatus);
-      started = platform::startGlBackend(backend, bits, size, error);
+      // While the first frame compiles, the pages of the buffers that the
+      // real frame will take come in on another thread.
+      std::function<void()> firstFrame;
+      if (beforeFrame)
+        firstFrame = [size, &beforeFrame] {
+          platform::HeapReservation buffers(softwareFrameBuffers(size));
+          beforeFrame();
+          buffers.release();
+        };
+      started = platform::startGlBackend(backend, bits, size, error, firstFrame);
     }
     if (prefault.joinable()) prefault.join();
   }
@@ -52,15 +78,16 @@ bool initOffscreen(int size) {
     problem = error;
     return false;
   }
-  // The image library loads beside the glyph lists and the first scene, once
-  // the backend has set the environment that Mesa reads.
-  platform::loadImageLibraryInBackground();
   theSurface.surfaceBits = bits;
   theSurface.size = size;
   theSurface.backend = platform::glBackendName(backend);
   const GLubyte* renderer = glGetString(GL_RENDERER);
   theSurface.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
   buildGlyphLists();
+  // The image library loads beside the first scene, once the backend has set
+  // the environment that Mesa reads. After the glyph face's thread has
+  // started: while the loader holds the dynamic linker's lock, no thread starts.
+  platform::loadImageLibraryInBackground();
   setupView();
   return true;
 }

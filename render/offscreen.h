@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int kRenderSize = 2000;  // edge length of the square surface and canvas
@@ -33,5 +34,11 @@ extern OffscreenSurface theSurface;
 // surfaceBits. A backend that crashes while it starts (OSMesa does, for one,
 // when GALLIUM_DRIVER names no driver) ends the process with
 // kOffscreenFailureStatus and a line that says so.
-bool initOffscreen(int size);
+//
+// With `beforeFrame`, the context runs it on a small first frame before the
+// surface is attached (platform::startGlBackend): drawing there in the states
+// the jobs will use has the GL compile their programs while the pages of the
+// frame's buffers come in beside it. It meets the GL state as the context
+// starts and must leave it so.
+bool initOffscreen(int size, const std::function<void()>& beforeFrame = {});
 const std::string& offscreenProblem();

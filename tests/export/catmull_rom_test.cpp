@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -27,7 +28,7 @@ PixelRows rowsOf(FIBITMAP* image) {
           FreeImage_GetPitch(image), int(FreeImage_GetBPP(image) / 8)};
 }
 
-enum class Content { kStress, kWhite, kBlack, kRed };
+enum class Content { kStress, kWhite, kBlack, kRed, kBands };
 
 // Hard-edged blocks of pure colours (where the filter's lobes over- and
 // undershoot and the rounding clamps) over noise, with a one-pixel grid and
@@ -44,12 +45,21 @@ Bitmap makeFrame(int width, int height, Content content, unsigned seed = 1) {
         case Content::kWhite: p[0] = p[1] = p[2] = 255, p[3] = 0; continue;
         case Content::kBlack: p[0] = p[1] = p[2] = 0, p[3] = 255; continue;
         case Content::kRed: p[0] = p[1] = 0, p[2] = 255, p[3] = 77; continue;
-        case Content::kStress: break;
+        case Content::kStress:
+        case Content::kBands: break;
       }
       std::memcpy(p, &noise, 4);
       if (((x / 37) + (y / 53)) % 3 == 0) p[0] = (x / 37) % 2 ? 255 : 0, p[1] = 0, p[2] = 255;
       if (x % 97 == 0 || y % 89 == 0) p[0] = p[1] = p[2] = 0;
     }
+  }
+  // The stress rows repeated in bands of 1 to 6 equal rows, as a frame's
+  // background repeats its rows.
+  if (content == Content::kBands) {
+    const unsigned pitch = FreeImage_GetPitch(frame.get());
+    for (int start = 0, band = 0; start < height; start += 1 + band % 6, ++band)
+      for (int y = start + 1; y < std::min(height, start + 1 + band % 6); ++y)
+        std::memcpy(FreeImage_GetScanLine(frame.get(), y), FreeImage_GetScanLine(frame.get(), start), pitch);
   }
   return frame;
 }
@@ -104,6 +114,7 @@ TEST(CatmullRom, WholeFramesMatchTheLibrary) {
       {Content::kStress, 256, 5}, {Content::kStress, 600, 4},  {Content::kStress, 1999, 4},
       {Content::kStress, 2000, 4}, {Content::kStress, 2001, 3}, {Content::kStress, 4000, 6},
       {Content::kWhite, 256, 4},  {Content::kBlack, 333, 4},   {Content::kRed, 3000, 4},
+      {Content::kBands, 256, 3},  {Content::kBands, 1001, 7},  {Content::kBands, 2600, 4},
   };
   Content made = Content::kWhite;
   Bitmap frame;

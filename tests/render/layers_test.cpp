@@ -8,6 +8,7 @@
 #include <string>
 
 #include "render/render_test_support.h"
+#include "render/scene_view.h"
 #include "support/test_support.h"
 
 namespace rendertest {
@@ -58,6 +59,19 @@ TEST(Layers, LaterLayersDrawOverEarlierOnesWhateverTheirDepths) {
       EXPECT_TRUE(near(actual, expected, 8)) << c.what << " at x = " << x << ": " << describe(actual);
     }
   }
+}
+
+TEST(Layers, NodesLeftOutOfTheOrderAreNeitherCountedNorBounded) {
+  // Outside the LayerSet, far behind: a blue square that order '1' leaves out,
+  // which a thumbnail framed on the bounds would otherwise make room for.
+  renderScene(square(30, 1000, "0 0 1") + "<LayerSet order='1'><Layer>" + square(10, 0, "1 0 0") +
+              "</Layer></LayerSet>");
+  const X3DTK::DrawStats& stats = theScene.stats();
+  ASSERT_TRUE(stats.hasBounds);
+  EXPECT_NEAR(stats.boundsMin[0], 40, 0.01);
+  EXPECT_NEAR(stats.boundsMax[0], 60, 0.01);
+  EXPECT_EQ(stats.triangles, 2u);
+  EXPECT_TRUE(near(pixelAt(project(50, 0, 0)), kRed, 8)) << describe(pixelAt(project(50, 0, 0)));
 }
 
 TEST(Layers, GlobalLightLightsItsOwnLayerAlone) {

@@ -62,6 +62,13 @@ class SceneCompiler {
         rootLayerSet_ = root;
         break;
       }
+    if (rootLayerSet_) {
+      rootPasses_ = layerPassesOf(*rootLayerSet_);
+      // Layer 0 is the nodes outside the LayerSet: left out of its order, they
+      // are not drawn, and neither counted nor bounded.
+      if (std::none_of(rootPasses_.begin(), rootPasses_.end(), [](const LayerPass& pass) { return pass.layer == 0; }))
+        roots = {rootLayerSet_};
+    }
     visitChildren(roots, unit == 1 ? Mat4() : scaling({unit, unit, unit}), 0, 0);
     finishLightSets();
     orderTranslucent();
@@ -153,8 +160,8 @@ class SceneCompiler {
   // ordinal; any other LayerSet (X3D allows one, at the root) draws them in
   // the layer it stands in.
   [[gnu::noinline]] void visitLayerSet(const Node& node, const Mat4& world, int lightSet, int depth) {
-    std::vector<LayerPass> passes = layerPassesOf(node);
     const bool composited = &node == rootLayerSet_ && layer_ == 0;
+    const std::vector<LayerPass> passes = composited ? rootPasses_ : layerPassesOf(node);
     if (composited) list_.layerPasses = passes;
     const std::vector<Node*>& layers = getNodes(node, "layers");
     std::vector<char> visited(layers.size() + 1, 0);
@@ -517,6 +524,7 @@ class SceneCompiler {
   std::vector<int> globalLightLayers_;
   std::vector<int> lightSetLayers_{0};
   const Node* rootLayerSet_ = nullptr;
+  std::vector<LayerPass> rootPasses_;
   int layer_ = 0;  // the ordinal of the layer being visited
   std::size_t visits_ = 0;
   std::uint64_t drawnPrimitives_ = 0;
