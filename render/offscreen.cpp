@@ -66,7 +66,11 @@ bool initOffscreen(int size, const std::function<void()>& beforeFrame) {
       if (beforeFrame)
         firstFrame = [size, &beforeFrame] {
           platform::HeapReservation buffers(softwareFrameBuffers(size));
-          beforeFrame();
+          try {
+            beforeFrame();
+          } catch (...) {
+            // Out of memory: what it would have compiled is compiled on first use.
+          }
           buffers.release();
         };
       started = platform::startGlBackend(backend, bits, size, error, firstFrame);
