@@ -391,7 +391,9 @@ TEST(SceneDrawing, BatchesHandedToTheRasterizerDoNotChangeTheFrame) {
       "<IndexedLineSet coordIndex='0 1 2 3 4 -1 5 6 7 -1'><Coordinate point='10 -40 8 90 40 8 10 40 8 90 -40 8 "
       "50 0 8 20 0 9 80 0 9 50 30 9'/></IndexedLineSet></Shape>"
       "<Shape><Appearance><Material emissiveColor='1 0 1'/></Appearance><PointSet><Coordinate point='30 30 10 "
-      "70 -30 10 50 10 10'/></PointSet></Shape>";
+      "70 -30 10 50 10 10'/></PointSet></Shape>"
+      "<Transform translation='20 -10 12' scale='8 8 8'><Shape><Appearance><Material diffuseColor='1 1 0'/>"
+      "</Appearance><Text string='\"Paced\" \"text\"'/></Shape></Transform>";
   renderScene(scene);
   const std::vector<unsigned char> whole = copyFrame();
   for (const uint64_t batch : {uint64_t(1), uint64_t(7), uint64_t(500)}) {
@@ -400,7 +402,7 @@ TEST(SceneDrawing, BatchesHandedToTheRasterizerDoNotChangeTheFrame) {
     renderScene(scene);
     EXPECT_TRUE(copyFrame() == whole);
   }
-  X3DTK::setPrimitivesPerBatch(uint64_t(1) << 18);
+  X3DTK::setPrimitivesPerBatch(uint64_t(1) << 17);
   const Rgb face = pixelAt(project(30, -20, 0));
   EXPECT_FALSE(near(face, kWhite, 20)) << describe(face);
 }

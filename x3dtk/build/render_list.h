@@ -91,8 +91,9 @@ std::vector<LayerPass> layerPassesOf(const Node& layerSet);
 // over once the pixels filled under the current matrices and viewport would
 // pass kMaxFramePixels.
 void drawRenderList(const RenderList& list, DrawStats& stats);
-// How many primitives the drawing hands to the rasterizer before it waits for
-// them (2^18 unless set); the picture does not depend on it.
+// How many primitives the drawing hands to the rasterizer as one batch (2^17
+// unless set; a Text node counts an estimate for its glyphs); before each
+// batch it waits for the one before the last. The picture does not depend on it.
 void setPrimitivesPerBatch(uint64_t primitives);
 
 }  // namespace X3DTK

@@ -208,18 +208,32 @@ void drawMesh(const RenderList& list, const RenderItem& item, const Surface& sur
     glDrawElements(mode, GLsizei(count), GL_UNSIGNED_INT, mesh.indices.data() + first);
 }
 
-uint64_t primitivesPerBatch = uint64_t(1) << 18;
+uint64_t primitivesPerBatch = uint64_t(1) << 17;
+
+// Triangles a glyph of the bold face draws, front, back and rim: a little over
+// the mean of its printable ASCII glyphs (222). Text is paced by this estimate.
+constexpr uint64_t kTrianglesPerGlyph = 250;
 
 // llvmpipe bins a frame into scenes that its threads rasterize while the next
 // one is binned. How many are in flight at once, each holding the bins of its
 // triangles, depends on how the threads race, and a run's peak memory with it.
-// Waiting for the rasterizer after each batch keeps about one batch in flight.
+// Before each batch is handed over, the one before the last must be done: the
+// rasterizer works on one batch while the next is binned, and no more are in
+// flight. (Waiting for the last batch itself would leave the threads idle
+// while the next is binned.)
 class RasterizerPacing {
  public:
+  RasterizerPacing() = default;
+  RasterizerPacing(const RasterizerPacing&) = delete;
+  RasterizerPacing& operator=(const RasterizerPacing&) = delete;
+  ~RasterizerPacing() {
+    if (inFlight_) glDeleteSync(inFlight_);
+  }
+
   // Before `primitives` more are handed over.
   void before(uint64_t primitives) {
     if (handed_ > 0 && handed_ + primitives > primitivesPerBatch) {
-      wait();
+      batchHandedOver();
       handed_ = 0;
     }
     handed_ += primitives;
@@ -228,17 +242,21 @@ class RasterizerPacing {
  private:
   // A fence waits for the rasterizer alone; glFinish would also copy the
   // whole frame out to the surface.
-  static void wait() {
+  void batchHandedOver() {
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (!fence) {
       glFinish();
       return;
     }
-    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(60) * 1000000000);
-    glDeleteSync(fence);
+    if (inFlight_) {
+      glClientWaitSync(inFlight_, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(60) * 1000000000);
+      glDeleteSync(inFlight_);
+    }
+    inFlight_ = fence;
   }
 
   uint64_t handed_ = 0;
+  GLsync inFlight_ = nullptr;
 };
 
 // A mesh in batches of primitives, each handed over as pacing allows.
@@ -494,6 +512,7 @@ void drawRenderList(const RenderList& list, DrawStats& stats) {
     if (item.mesh >= 0) {
       drawMeshPaced(list, item, surface, state, drawCount, pacing);
     } else if (item.text) {
+      pacing.before(uint64_t(item.textGlyphs) * kTrianglesPerGlyph);
       state.enable(GL_CULL_FACE, false);
       state.enable(GL_TEXTURE_2D, false);
       stats.glyphs += drawTextNode(*item.text);
