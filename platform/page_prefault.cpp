@@ -17,30 +17,28 @@ void releasePages(unsigned char* bits, std::size_t bytes) {
   if (bits) munmap(bits, bytes);
 }
 
-std::thread makePagesPresent(unsigned char* bits, std::size_t bytes) {
-  try {
-    // The kernel faults the pages in without the round trip of one fault a
-    // page; before Linux 5.14 it refuses, and the pages come on first touch.
-    return std::thread([bits, bytes] { madvise(bits, bytes, MADV_POPULATE_WRITE); });
-  } catch (const std::system_error&) {
-    return {};
-  }
-}
-
 namespace {
 
 constexpr std::size_t kPage = 4096;
 
+// The kernel faults in the whole pages of the block without the round trip of
+// one fault a page; before Linux 5.14 it refuses, and the pages come on first
+// touch. The contents are left alone.
 void makePresent(void* block, std::size_t bytes) {
-  auto* first = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(block) + kPage - 1) / kPage * kPage);
-  auto* end = static_cast<unsigned char*>(block) + bytes;
-  if (first >= end) return;
-  const std::size_t whole = std::size_t(end - first) / kPage * kPage;
-  if (whole && madvise(first, whole, MADV_POPULATE_WRITE) == 0) return;
-  for (volatile unsigned char* page = first; page < end; page += kPage) *page = 0;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kPage - 1) / kPage * kPage, end = (start + bytes) / kPage * kPage;
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
 }  // namespace
+
+std::thread makePagesPresent(unsigned char* bits, std::size_t bytes) {
+  try {
+    return std::thread([bits, bytes] { makePresent(bits, bytes); });
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
 
 HeapReservation::HeapReservation(std::vector<std::size_t> sizes) : sizes_(std::move(sizes)), blocks_(sizes_.size()) {
   try {
