@@ -19,6 +19,13 @@ bool glBackendBuilt(GlBackend backend);
 // None, with a one-line `error`, when the value names no backend of this build.
 GlBackend chooseGlBackend(std::string& error);
 
+// The Mesa settings that the program picks where the user has set none,
+// applied by startGlBackend before Mesa reads them: no on-disk shader cache
+// (MESA_SHADER_CACHE_DISABLE and MESA_GLSL_CACHE_DISABLE), and llvmpipe's
+// shaders compiled without LLVM's optimisation passes (GALLIVM_PERF=nopt)
+// unless X3DPREVIEW_SHADERS=optimised.
+void applyMesaDefaults();
+
 // Makes a context with a 24-bit depth buffer for size x size frames current on
 // the calling thread and fills the gl* table (platform/gl.h). Finished frames
 // land in `bits`: 4 bytes per pixel (blue, green, red, alpha), bottom row

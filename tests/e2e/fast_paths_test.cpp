@@ -67,6 +67,43 @@ TEST(FastPaths, PictureDoesNotDependOnRasterizerThreads) {
   }
 }
 
+// Lines, points, per-vertex colours and a texture: the states the busy scene
+// leaves out.
+const char kLinesAndTexturesScene[] =
+    "<X3D><Scene>"
+    "<Shape><IndexedLineSet colorPerVertex=\"true\" coordIndex=\"0 1 2 -1\"><Coordinate point=\"0 0 0 90 40 0 "
+    "20 -60 0\"/><Color color=\"1 0 0 0 1 0 0 0 1\"/></IndexedLineSet></Shape>"
+    "<Shape><PointSet><Coordinate point=\"10 10 0 30 30 0 50 50 0\"/><Color color=\"0 0 0 1 0 1 0 1 1\"/>"
+    "</PointSet></Shape>"
+    "<Transform translation=\"60 -20 0\"><Shape><Appearance><Material/><PixelTexture "
+    "image=\"2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFF00\"/></Appearance><Box size=\"30 30 30\"/></Shape>"
+    "</Transform></Scene></X3D>\n";
+
+// llvmpipe compiles without LLVM's optimisation passes unless asked: the
+// shaders run differently, the pixels may not.
+TEST(FastPaths, PictureDoesNotDependOnShaderOptimisation) {
+  TempDir dir;
+  writeFile(dir.file("busy.x3d"), kBusyScene);
+  writeFile(dir.file("lines.x3d"), kLinesAndTexturesScene);
+  writeFile(dir.file("jobs.txt"), "busy.x3d,busy.png,Caption,0,2000\nlines.x3d,lines.png,Caption,0,2000\n");
+  std::string reference[2];
+  for (const char* setting : {"X3DPREVIEW_SHADERS=", "X3DPREVIEW_SHADERS=optimised"}) {
+    SCOPED_TRACE(setting);
+    CommandResult run = runCommand(X3DPREVIEW_BINARY, {"jobs.txt"}, {dir.path(), {setting, "GALLIVM_PERF="}});
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    const std::string images[2] = {readFile(dir.file("busy.png")), readFile(dir.file("lines.png"))};
+    ASSERT_FALSE(images[0].empty());
+    ASSERT_FALSE(images[1].empty());
+    if (reference[0].empty()) {
+      reference[0] = images[0];
+      reference[1] = images[1];
+      continue;
+    }
+    EXPECT_TRUE(images[0] == reference[0]);
+    EXPECT_TRUE(images[1] == reference[1]);
+  }
+}
+
 // Our resampler against the image library's own call, over edge lengths that
 // shrink, keep and enlarge the frame.
 TEST(FastPaths, OwnResamplerWritesTheLibrarysBytes) {
