@@ -12,6 +12,14 @@ bool isSeparator(char c) {
 
 // Calls take(p, end) at the start of each item; it returns where the item
 // ended, or null when the item is not a number, which ends the list.
+// Room for as many items as the text can hold, one character and a separator
+// each: long lists then never move while they grow. Untouched, the room costs
+// address space, not memory.
+template <typename T>
+void reserveItems(std::string_view text, std::vector<T>& out) {
+  out.reserve(out.size() + text.size() / 2 + 1);
+}
+
 template <typename Take>
 void forEachItem(std::string_view text, Take take) {
   const char* p = text.data();
@@ -91,14 +99,17 @@ std::array<float, N> getVector(const Node& node, std::string_view name, std::arr
 }  // namespace
 
 void parseFloats(std::string_view text, std::vector<float>& out) {
+  reserveItems(text, out);
   forEachItem(text, [&](const char* p, const char* end) { return takeReal(p, end, out); });
 }
 
 void parseDoubles(std::string_view text, std::vector<double>& out) {
+  reserveItems(text, out);
   forEachItem(text, [&](const char* p, const char* end) { return takeReal(p, end, out); });
 }
 
 void parseInts(std::string_view text, std::vector<int32_t>& out) {
+  reserveItems(text, out);
   forEachItem(text, [&](const char* p, const char* end) { return takeInt(p, end, out); });
 }
 
