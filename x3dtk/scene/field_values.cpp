@@ -1,5 +1,6 @@
 #include "x3dtk/scene/field_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -17,7 +18,8 @@ bool isSeparator(char c) {
 // address space, not memory.
 template <typename T>
 void reserveItems(std::string_view text, std::vector<T>& out) {
-  out.reserve(out.size() + text.size() / 2 + 1);
+  const std::size_t needed = out.size() + text.size() / 2 + 1;
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));  // appending callers stay linear
 }
 
 template <typename Take>
