@@ -447,7 +447,7 @@ void buildFaceMesh(const FaceMeshInput& in, Mesh& mesh, NodeProblems& problems) 
   vertexKeys.reserve(cornerCount * keys);
   mesh.positions.reserve(cornerCount * 3);
   mesh.normals.reserve(cornerCount * 3);
-  mesh.texCoords.reserve(cornerCount * 2);
+  if (givenTex) mesh.texCoords.reserve(cornerCount * 2);
   if (hasColors) mesh.colors.reserve(cornerCount * 4);
   mesh.indices.reserve(triangleCount * 3);
 
@@ -529,18 +529,24 @@ void buildFaceMesh(const FaceMeshInput& in, Mesh& mesh, NodeProblems& problems) 
   }
   mesh.colorHasAlpha = hasColors && in.colorHasAlpha;
 
-  if (!givenTex) {
-    // The vertices' positions are exactly the points used.
-    const std::size_t vertices = mesh.vertexCount();
-    Vec3 lo = {mesh.positions[0], mesh.positions[1], mesh.positions[2]}, hi = lo;
-    for (std::size_t v = 0; v < vertices; ++v)
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], mesh.positions[v * 3 + a]);
-        hi[a] = std::max(hi[a], mesh.positions[v * 3 + a]);
-      }
-    BoxTextureMap map(lo, hi);
-    for (std::size_t v = 0; v < vertices; ++v) map.append(&mesh.positions[v * 3], mesh.texCoords);
-  }
+  mesh.defaultTexCoords = !givenTex;
+}
+
+void makeDefaultTexCoords(Mesh& mesh) {
+  if (!mesh.defaultTexCoords) return;
+  mesh.defaultTexCoords = false;
+  // The vertices' positions are exactly the points used.
+  const std::size_t vertices = mesh.vertexCount();
+  if (vertices == 0) return;
+  Vec3 lo = {mesh.positions[0], mesh.positions[1], mesh.positions[2]}, hi = lo;
+  for (std::size_t v = 0; v < vertices; ++v)
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], mesh.positions[v * 3 + a]);
+      hi[a] = std::max(hi[a], mesh.positions[v * 3 + a]);
+    }
+  BoxTextureMap map(lo, hi);
+  mesh.texCoords.reserve(vertices * 2);
+  for (std::size_t v = 0; v < vertices; ++v) map.append(&mesh.positions[v * 3], mesh.texCoords);
 }
 
 }  // namespace X3DTK

@@ -42,6 +42,10 @@ struct FaceMeshInput {
 // are cut off and reported.
 void buildFaceMesh(const FaceMeshInput& input, Mesh& mesh, NodeProblems& problems);
 
+// Fills in the texture coordinates that a mesh from buildFaceMesh left to the
+// default mapping (Mesh::defaultTexCoords); other meshes are left as they are.
+void makeDefaultTexCoords(Mesh& mesh);
+
 // X3D's default texture coordinates of face sets, from the bounding box of
 // the points used.
 class BoxTextureMap {

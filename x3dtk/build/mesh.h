@@ -16,6 +16,12 @@ struct Mesh {
   std::vector<uint32_t> indices;  // 3 per triangle or 2 per line segment; empty: draw in order
   bool solid = true;              // back faces culled
   bool colorHasAlpha = false;     // some vertex colour has alpha below 1
+  // texCoords are X3D's default mapping of face sets, not made yet: a mesh
+  // gets them from makeDefaultTexCoords (face_mesh.h) once a texture is to
+  // be drawn on it, and most never are.
+  bool defaultTexCoords = false;
+
+  bool hasTexCoords() const { return !texCoords.empty() || defaultTexCoords; }
 
   std::size_t vertexCount() const { return positions.size() / 3; }
   bool empty() const { return positions.empty(); }

@@ -12,6 +12,7 @@
 #include "x3dtk/scene/limits.h"
 #include "x3dtk/build/geo_placement.h"
 #include "x3dtk/build/group_matrices.h"
+#include "x3dtk/build/face_mesh.h"
 #include "x3dtk/build/mesh_check.h"
 #include "x3dtk/build/render_list.h"
 #include "x3dtk/build/text_layout.h"
@@ -337,6 +338,8 @@ class SceneCompiler {
     }
     item.surface = surfaceFor(appearance, mesh);
     const Surface& surface = list_.surfaces[std::size_t(item.surface)];
+    if (surface.texture && mesh && mesh->defaultTexCoords)
+      makeDefaultTexCoords(list_.meshes[std::size_t(item.mesh)].mesh);
     item.translucent = isTranslucent(surface, mesh);
     if (mesh && surface.vertexColors && !mesh->colorHasAlpha && surface.opacity < 1 &&
         surface.alphaMode != AlphaMode::Opaque)
@@ -379,7 +382,7 @@ class SceneCompiler {
     // The surface depends on the mesh only through its kind, normals, colours
     // and texture coordinates.
     const int meshKey = mesh ? int(mesh->primitive) * 8 + (mesh->normals.empty() ? 0 : 1) +
-                                   (mesh->colors.empty() ? 0 : 2) + (mesh->texCoords.empty() ? 0 : 4)
+                                   (mesh->colors.empty() ? 0 : 2) + (mesh->hasTexCoords() ? 4 : 0)
                              : -1;
     auto key = std::make_pair(appearance, meshKey);
     auto found = surfaceByKey_.find(key);
@@ -387,7 +390,7 @@ class SceneCompiler {
     Surface surface = makeSurface(appearance, mesh);
     // The reader made the urls of inlined files absolute, so textures resolve
     // against the scene file alone.
-    if (appearance && mesh && !mesh->texCoords.empty() && textures_) {
+    if (appearance && mesh && mesh->hasTexCoords() && textures_) {
       TextureMixing mixing = TextureMixing::Appearance;
       const Node* textureNode = getNode(*appearance, "texture");
       if (!textureNode) {

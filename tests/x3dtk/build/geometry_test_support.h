@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "x3dtk/build/face_mesh.h"
 #include "x3dtk/build/geometry.h"
 #include "x3dtk/build/mesh.h"
 #include "x3dtk/scene/scene_graph.h"
@@ -31,9 +32,11 @@ inline Node* addChild(X3DTK::SceneGraph& graph, Node* parent, const char* field,
   return child;
 }
 
+// The mesh as a textured shape draws it, default texture coordinates made.
 inline Mesh build(const Node& node) {
   Mesh mesh;
   X3DTK::buildGeometry(node, mesh);
+  X3DTK::makeDefaultTexCoords(mesh);
   return mesh;
 }
 

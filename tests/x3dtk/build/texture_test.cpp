@@ -13,6 +13,7 @@
 #include "platform/gl.h"
 #include "platform/gl_backend.h"
 #include "support/test_support.h"
+#include "x3dtk/build/render_list.h"
 #include "x3dtk/scene/diagnostics.h"
 #include "x3dtk/scene/limits.h"
 #include "x3dtk/read/local_url.h"
@@ -493,6 +494,44 @@ TEST_F(TextureTest, LargeImagesAreScaledDownToTheTextureLimit) {
     expectColour(texelAt(*texture, texture->width / 8, row), {255, 0, 0, 255}, tolerance, "left");
     expectColour(texelAt(*texture, texture->width * 7 / 8, row), {0, 0, 255, 255}, tolerance, "right");
   }
+}
+
+// Face sets leave X3D's default texture coordinates to the compile, which
+// makes them for a mesh that a texture is drawn on, even when an untextured
+// shape met the same geometry first.
+TEST_F(TextureTest, DefaultTextureCoordinatesFollowTheGeometryToItsTexturedUse) {
+  auto add = [](Node* parent, const char* field, Node* child) {
+    parent->field(field).nodes.push_back(child);
+    return child;
+  };
+  Node* quad = node("IndexedFaceSet", {{"coordIndex", "0 1 2 3 -1"}});
+  add(quad, "coord", node("Coordinate", {{"point", "0 0 0, 2 0 0, 2 1 0, 0 1 0"}}));
+  Node* plain = node("Shape");
+  add(add(plain, "appearance", node("Appearance")), "material", node("Material"));
+  add(plain, "geometry", quad);
+  Node* textured = node("Shape");
+  Node* appearance = add(textured, "appearance", node("Appearance"));
+  add(appearance, "material", node("Material"));
+  add(appearance, "texture", node("PixelTexture", {{"image", "1 1 3 0xFF0000"}}));
+  add(textured, "geometry", quad);
+  graph.roots = {plain, textured};
+
+  TextureCache textures(scenePath());
+  RenderList list;
+  compileRenderList(graph, list, &textures);
+  ASSERT_EQ(list.items.size(), 2u);
+  for (const RenderItem& item : list.items) {
+    const Mesh& mesh = list.meshes[std::size_t(item.mesh)].mesh;
+    if (!list.surfaces[std::size_t(item.surface)].texture) continue;
+    // S runs along x, the longer side, and T along y at the same scale.
+    ASSERT_EQ(mesh.texCoords.size(), mesh.vertexCount() * 2);
+    for (std::size_t v = 0; v < mesh.vertexCount(); ++v) {
+      EXPECT_FLOAT_EQ(mesh.texCoords[v * 2], mesh.positions[v * 3] / 2);
+      EXPECT_FLOAT_EQ(mesh.texCoords[v * 2 + 1], mesh.positions[v * 3 + 1] / 2);
+    }
+    return;
+  }
+  FAIL() << "no textured item";
 }
 
 TEST_F(TextureTest, ReleaseDeletesEveryTextureObject) {
