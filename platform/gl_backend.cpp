@@ -26,10 +26,10 @@ bool given(const char* name) {
 //
 // llvmpipe compiles every drawing state's shaders on first use, in every
 // process; LLVM's optimisation passes take a third to a half of that and buy
-// only faster fragments, which pays off on long runs of one heavy state.
+// only faster shaders, which pay off on long runs of one heavy state.
 // Without them a one-job process starts about 50 ms sooner and a list of
-// varied scenes runs a quarter faster. The pixels stay the same: the passes
-// never change a floating-point result.
+// varied scenes runs a quarter faster. No pixel changes: a test draws lit,
+// blended, textured, line, point and text states both ways.
 //
 // Mesa reads both when the context is made.
 void applyMesaDefaults() {

@@ -45,26 +45,31 @@ const char kBusyScene[] =
     "</Appearance><Text string='\"Threads\" \"make no difference\"'><FontStyle size=\"8\"/></Text></Shape>"
     "</Transform></Scene></X3D>\n";
 
+// Runs jobs.txt in `dir` once per environment: every image named must come
+// out, and the same to the byte, each time.
+void expectSameImagesUnder(const TempDir& dir, const std::vector<std::string>& images,
+                           const std::vector<std::vector<std::string>>& environments) {
+  std::vector<std::string> reference;
+  for (const std::vector<std::string>& environment : environments) {
+    SCOPED_TRACE(environment.front());
+    CommandResult run = runCommand(X3DPREVIEW_BINARY, {"jobs.txt"}, {dir.path(), environment});
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      const std::string bytes = readFile(dir.file(images[i]));
+      ASSERT_FALSE(bytes.empty()) << images[i];
+      if (reference.size() < images.size()) reference.push_back(bytes);
+      else EXPECT_TRUE(bytes == reference[i]) << images[i];
+    }
+  }
+}
+
 TEST(FastPaths, PictureDoesNotDependOnRasterizerThreads) {
   TempDir dir;
   writeFile(dir.file("busy.x3d"), kBusyScene);
   // At 2000 the export passes the frame through unfiltered, so every pixel counts.
   writeFile(dir.file("jobs.txt"), "busy.x3d,frame.png,Caption,0,2000\nbusy.x3d,small.png,Caption,0,256\n");
-  std::string reference[2];
-  for (const char* threads : {"LP_NUM_THREADS=0", "LP_NUM_THREADS=1", "LP_NUM_THREADS=4"}) {
-    SCOPED_TRACE(threads);
-    CommandResult run = runCommand(X3DPREVIEW_BINARY, {"jobs.txt"}, {dir.path(), {threads}});
-    ASSERT_EQ(run.status, 0) << run.standardError;
-    const std::string images[2] = {readFile(dir.file("frame.png")), readFile(dir.file("small.png"))};
-    ASSERT_FALSE(images[0].empty());
-    if (reference[0].empty()) {
-      reference[0] = images[0];
-      reference[1] = images[1];
-      continue;
-    }
-    EXPECT_TRUE(images[0] == reference[0]);
-    EXPECT_TRUE(images[1] == reference[1]);
-  }
+  expectSameImagesUnder(dir, {"frame.png", "small.png"},
+                        {{"LP_NUM_THREADS=0"}, {"LP_NUM_THREADS=1"}, {"LP_NUM_THREADS=4"}});
 }
 
 // Lines, points, per-vertex colours and a texture: the states the busy scene
@@ -86,22 +91,8 @@ TEST(FastPaths, PictureDoesNotDependOnShaderOptimisation) {
   writeFile(dir.file("busy.x3d"), kBusyScene);
   writeFile(dir.file("lines.x3d"), kLinesAndTexturesScene);
   writeFile(dir.file("jobs.txt"), "busy.x3d,busy.png,Caption,0,2000\nlines.x3d,lines.png,Caption,0,2000\n");
-  std::string reference[2];
-  for (const char* setting : {"X3DPREVIEW_SHADERS=", "X3DPREVIEW_SHADERS=optimised"}) {
-    SCOPED_TRACE(setting);
-    CommandResult run = runCommand(X3DPREVIEW_BINARY, {"jobs.txt"}, {dir.path(), {setting, "GALLIVM_PERF="}});
-    ASSERT_EQ(run.status, 0) << run.standardError;
-    const std::string images[2] = {readFile(dir.file("busy.png")), readFile(dir.file("lines.png"))};
-    ASSERT_FALSE(images[0].empty());
-    ASSERT_FALSE(images[1].empty());
-    if (reference[0].empty()) {
-      reference[0] = images[0];
-      reference[1] = images[1];
-      continue;
-    }
-    EXPECT_TRUE(images[0] == reference[0]);
-    EXPECT_TRUE(images[1] == reference[1]);
-  }
+  expectSameImagesUnder(dir, {"busy.png", "lines.png"},
+                        {{"X3DPREVIEW_SHADERS=", "GALLIVM_PERF="}, {"X3DPREVIEW_SHADERS=optimised", "GALLIVM_PERF="}});
 }
 
 // Our resampler against the image library's own call, over edge lengths that
