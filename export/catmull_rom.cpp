@@ -155,15 +155,16 @@ X3DPREVIEW_VECTOR_HELPER void storePixel(const Double4& sum, uint8_t* target, in
   target[0] = bytes[0], target[1] = bytes[1], target[2] = bytes[2];
 }
 
-// One row along x: `pixels` holds the source row as doubles, 4 per pixel.
+// Target pixels [first, end) of one row along x: `pixels` holds the source
+// row as doubles, 4 per pixel, at least over the windows of those pixels.
 __attribute__((target_clones("avx2", "default"))) void filterRow(const WeightTable& table,
                                                                   const Double4* __restrict pixels,
-                                                                  uint8_t* __restrict target, int targetWidth,
+                                                                  uint8_t* __restrict target, int first, int end,
                                                                   int channels) {
   const int taps = table.taps;
-  int x = 0;
+  int x = first;
   // Four pixels at a time: four independent sums keep the adder busy.
-  for (; x + 4 <= targetWidth; x += 4) {
+  for (; x + 4 <= end; x += 4) {
     const double* w0 = table.of(x);
     const double* w1 = w0 + taps;
     const double* w2 = w1 + taps;
@@ -184,7 +185,7 @@ __attribute__((target_clones("avx2", "default"))) void filterRow(const WeightTab
     storePixel(s2, target + (x + 2) * channels, channels);
     storePixel(s3, target + (x + 3) * channels, channels);
   }
-  for (; x < targetWidth; ++x) {
+  for (; x < end; ++x) {
     const double* w = table.of(x);
     const Double4* p = pixels + table.start[x];
     Double4 s = {0, 0, 0, 0};
@@ -193,9 +194,27 @@ __attribute__((target_clones("avx2", "default"))) void filterRow(const WeightTab
   }
 }
 
-__attribute__((target_clones("avx2", "default"))) void widenRow(const uint8_t* __restrict row, int width,
+__attribute__((target_clones("avx2", "default"))) void widenRow(const uint8_t* __restrict row, int first, int end,
                                                                  Double4* __restrict pixels) {
-  for (int x = 0; x < width; ++x) widen(row + 4 * x, pixels[x]);
+  for (int x = first; x < end; ++x) widen(row + 4 * x, pixels[x]);
+}
+
+// How many pixels the two rows share from the left, and from where on they
+// are the same to the right end; `width` and `width` when they are equal.
+void equalEnds(const uint8_t* a, const uint8_t* b, int width, int& prefix, int& suffixFrom) {
+  const std::size_t bytes = std::size_t(width) * 4;
+  prefix = suffixFrom = width;
+  if (std::memcmp(a, b, bytes) == 0) return;
+  auto same = [&](std::size_t at, std::size_t size) { return std::memcmp(a + at, b + at, size) == 0; };
+  // Two pixels at a time, then the last one.
+  std::size_t left = 0;
+  while (left + 8 <= bytes && same(left, 8)) left += 8;
+  while (same(left, 4)) left += 4;  // the rows differ, so this stops within them
+  std::size_t right = bytes;
+  while (right >= left + 8 && same(right - 8, 8)) right -= 8;
+  while (right > left && same(right - 4, 4)) right -= 4;
+  prefix = int(left / 4);
+  suffixFrom = int(right / 4);
 }
 
 bool filterHorizontally(const PixelRows& source, const PixelRows& target, int threads) {
@@ -204,20 +223,29 @@ bool filterHorizontally(const PixelRows& source, const PixelRows& target, int th
   const int slices = std::max(1, std::min(threads, source.height));
   auto rows = allocate<Double4>(std::size_t(source.width) * slices);
   if (!rows) return false;
-  const std::size_t sourceBytes = std::size_t(source.width) * 4, targetBytes = std::size_t(target.width) * target.channels;
   forRowSlices(source.height, slices, [&](int slice, int first, int end) {
     Double4* pixels = rows.get() + std::size_t(source.width) * slice;
     for (int y = first; y < end; ++y) {
       const uint8_t* row = source.bits + source.pitch * y;
       uint8_t* filtered = target.bits + target.pitch * y;
-      // A row like the one above filters to the same bytes; a frame's
-      // background gives many such rows.
-      if (y > first && std::memcmp(row, row - source.pitch, sourceBytes) == 0) {
-        std::memcpy(filtered, filtered - target.pitch, targetBytes);
-        continue;
+      // A target pixel whose window holds the same source pixels as in the
+      // row above filters to the same bytes: a frame's background gives many
+      // such rows, and on the others the runs left and right of the scene.
+      int from = 0, to = target.width;
+      if (y > first) {
+        int prefix, suffixFrom;
+        equalEnds(row, row - source.pitch, source.width, prefix, suffixFrom);
+        // Windows start further right as x grows, and all have `taps` pixels.
+        while (from < to && table.start[from] + table.taps <= prefix) ++from;
+        while (to > from && table.start[to - 1] >= suffixFrom) --to;
+        const uint8_t* above = filtered - target.pitch;
+        const std::size_t pixelBytes = std::size_t(target.channels);
+        std::memcpy(filtered, above, pixelBytes * from);
+        std::memcpy(filtered + pixelBytes * to, above + pixelBytes * to, pixelBytes * (target.width - to));
+        if (from == to) continue;
       }
-      widenRow(row, source.width, pixels);
-      filterRow(table, pixels, filtered, target.width, target.channels);
+      widenRow(row, table.start[from], table.start[to - 1] + table.taps, pixels);
+      filterRow(table, pixels, filtered, from, to, target.channels);
     }
   });
   return true;

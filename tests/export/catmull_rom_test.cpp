@@ -28,7 +28,7 @@ PixelRows rowsOf(FIBITMAP* image) {
           FreeImage_GetPitch(image), int(FreeImage_GetBPP(image) / 8)};
 }
 
-enum class Content { kStress, kWhite, kBlack, kRed, kBands };
+enum class Content { kStress, kWhite, kBlack, kRed, kBands, kSpans };
 
 // Hard-edged blocks of pure colours (where the filter's lobes over- and
 // undershoot and the rounding clamps) over noise, with a one-pixel grid and
@@ -46,7 +46,8 @@ Bitmap makeFrame(int width, int height, Content content, unsigned seed = 1) {
         case Content::kBlack: p[0] = p[1] = p[2] = 0, p[3] = 255; continue;
         case Content::kRed: p[0] = p[1] = 0, p[2] = 255, p[3] = 77; continue;
         case Content::kStress:
-        case Content::kBands: break;
+        case Content::kBands:
+        case Content::kSpans: break;
       }
       std::memcpy(p, &noise, 4);
       if (((x / 37) + (y / 53)) % 3 == 0) p[0] = (x / 37) % 2 ? 255 : 0, p[1] = 0, p[2] = 255;
@@ -60,6 +61,23 @@ Bitmap makeFrame(int width, int height, Content content, unsigned seed = 1) {
     for (int start = 0, band = 0; start < height; start += 1 + band % 6, ++band)
       for (int y = start + 1; y < std::min(height, start + 1 + band % 6); ++y)
         std::memcpy(FreeImage_GetScanLine(frame.get(), y), FreeImage_GetScanLine(frame.get(), start), pitch);
+  }
+  // Each row the one above but for one span of its own stress pixels: a
+  // single pixel or a run at either end, or somewhere between, as a scene
+  // stands out of a background.
+  if (content == Content::kSpans) {
+    const unsigned pitch = FreeImage_GetPitch(frame.get());
+    std::vector<BYTE> own(pitch);
+    for (int y = 1; y < height; ++y) {
+      BYTE* row = FreeImage_GetScanLine(frame.get(), y);
+      std::memcpy(own.data(), row, pitch);
+      std::memcpy(row, FreeImage_GetScanLine(frame.get(), y - 1), pitch);
+      const int at = int(random() % unsigned(width));
+      const int spans[][2] = {{0, 1}, {width - 1, width}, {0, at}, {at, width}, {at, std::min(width, at + 1)},
+                              {at, std::min(width, at + 1 + int(random() % 300u))}};
+      const int* span = spans[y % 6];
+      std::memcpy(row + 4 * span[0], own.data() + 4 * span[0], 4 * std::size_t(span[1] - span[0]));
+    }
   }
   return frame;
 }
@@ -101,6 +119,17 @@ TEST(CatmullRom, EveryEdgeMatchesTheLibraryAlongEachAxis) {
   }
 }
 
+// The horizontal pass on rows that differ from the row above in one span
+// only, over the weight tables of every edge that shrinks or enlarges it.
+TEST(CatmullRom, RowsPartlyLikeTheOneAboveMatchTheLibrary) {
+  const Bitmap strip = makeFrame(kRenderSize, 24, Content::kSpans, 4);
+  for (int edge = 1; edge <= 4100; edge += edge < 600 ? 1 : 97) {
+    SCOPED_TRACE(edge);
+    expectSameAsLibrary(strip.get(), edge, 24, 1 + edge % 2);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Both passes, with the bytes rounded between them, on whole frames.
 TEST(CatmullRom, WholeFramesMatchTheLibrary) {
   struct Case {
@@ -115,6 +144,7 @@ TEST(CatmullRom, WholeFramesMatchTheLibrary) {
       {Content::kStress, 2000, 4}, {Content::kStress, 2001, 3}, {Content::kStress, 4000, 6},
       {Content::kWhite, 256, 4},  {Content::kBlack, 333, 4},   {Content::kRed, 3000, 4},
       {Content::kBands, 256, 3},  {Content::kBands, 1001, 7},  {Content::kBands, 2600, 4},
+      {Content::kSpans, 256, 3},  {Content::kSpans, 1001, 7},  {Content::kSpans, 2600, 4},
   };
   Content made = Content::kWhite;
   Bitmap frame;
