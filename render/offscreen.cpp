@@ -68,8 +68,8 @@ bool initOffscreen(int size, const std::function<void()>& beforeFrame) {
           platform::HeapReservation buffers(softwareFrameBuffers(size));
           try {
             beforeFrame();
-          } catch (...) {
-            // Out of memory: what it would have compiled is compiled on first use.
+          } catch (const std::bad_alloc&) {
+            // What it would have compiled is compiled on first use.
           }
           buffers.release();
         };

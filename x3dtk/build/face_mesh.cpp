@@ -532,19 +532,12 @@ void buildFaceMesh(const FaceMeshInput& in, Mesh& mesh, NodeProblems& problems) 
   mesh.defaultTexCoords = !givenTex;
 }
 
-void makeDefaultTexCoords(Mesh& mesh) {
+void makeDefaultTexCoords(Mesh& mesh, const Vec3& lo, const Vec3& hi) {
   if (!mesh.defaultTexCoords) return;
   mesh.defaultTexCoords = false;
   // The vertices' positions are exactly the points used.
   const std::size_t vertices = mesh.vertexCount();
-  if (vertices == 0) return;
-  Vec3 lo = {mesh.positions[0], mesh.positions[1], mesh.positions[2]}, hi = lo;
-  for (std::size_t v = 0; v < vertices; ++v)
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min(lo[a], mesh.positions[v * 3 + a]);
-      hi[a] = std::max(hi[a], mesh.positions[v * 3 + a]);
-    }
-  BoxTextureMap map(lo, hi);
+  const BoxTextureMap map(lo, hi);
   mesh.texCoords.reserve(vertices * 2);
   for (std::size_t v = 0; v < vertices; ++v) map.append(&mesh.positions[v * 3], mesh.texCoords);
 }

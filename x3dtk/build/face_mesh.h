@@ -43,8 +43,9 @@ struct FaceMeshInput {
 void buildFaceMesh(const FaceMeshInput& input, Mesh& mesh, NodeProblems& problems);
 
 // Fills in the texture coordinates that a mesh from buildFaceMesh left to the
-// default mapping (Mesh::defaultTexCoords); other meshes are left as they are.
-void makeDefaultTexCoords(Mesh& mesh);
+// default mapping (Mesh::defaultTexCoords), from the bounding box of its
+// positions; other meshes are left as they are.
+void makeDefaultTexCoords(Mesh& mesh, const Vec3& lo, const Vec3& hi);
 
 // X3D's default texture coordinates of face sets, from the bounding box of
 // the points used.

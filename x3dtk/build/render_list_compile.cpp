@@ -338,8 +338,10 @@ class SceneCompiler {
     }
     item.surface = surfaceFor(appearance, mesh);
     const Surface& surface = list_.surfaces[std::size_t(item.surface)];
-    if (surface.texture && mesh && mesh->defaultTexCoords)
-      makeDefaultTexCoords(list_.meshes[std::size_t(item.mesh)].mesh);
+    if (surface.texture && mesh && mesh->defaultTexCoords) {
+      MeshRecord& record = list_.meshes[std::size_t(item.mesh)];
+      makeDefaultTexCoords(record.mesh, record.boundsMin, record.boundsMax);
+    }
     item.translucent = isTranslucent(surface, mesh);
     if (mesh && surface.vertexColors && !mesh->colorHasAlpha && surface.opacity < 1 &&
         surface.alphaMode != AlphaMode::Opaque)

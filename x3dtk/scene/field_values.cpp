@@ -11,8 +11,6 @@ bool isSeparator(char c) {
   return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// Calls take(p, end) at the start of each item; it returns where the item
-// ended, or null when the item is not a number, which ends the list.
 // Room for as many items as the text can hold, one character and a separator
 // each: long lists then never move while they grow. Untouched, the room costs
 // address space, not memory.
@@ -22,6 +20,8 @@ void reserveItems(std::string_view text, std::vector<T>& out) {
   if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));  // appending callers stay linear
 }
 
+// Calls take(p, end) at the start of each item; it returns where the item
+// ended, or null when the item is not a number, which ends the list.
 template <typename Take>
 void forEachItem(std::string_view text, Take take) {
   const char* p = text.data();

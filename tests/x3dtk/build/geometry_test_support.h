@@ -11,6 +11,7 @@
 #include "x3dtk/build/face_mesh.h"
 #include "x3dtk/build/geometry.h"
 #include "x3dtk/build/mesh.h"
+#include "x3dtk/build/mesh_check.h"
 #include "x3dtk/scene/scene_graph.h"
 
 namespace geometrytest {
@@ -32,11 +33,15 @@ inline Node* addChild(X3DTK::SceneGraph& graph, Node* parent, const char* field,
   return child;
 }
 
-// The mesh as a textured shape draws it, default texture coordinates made.
+// The mesh as a textured shape draws it, default texture coordinates made
+// from the bounds that the compile measures.
 inline Mesh build(const Node& node) {
   Mesh mesh;
   X3DTK::buildGeometry(node, mesh);
-  X3DTK::makeDefaultTexCoords(mesh);
+  X3DTK::MeshRecord record;
+  record.mesh = mesh;
+  if (X3DTK::validateMesh(record) && X3DTK::measureMesh(record))
+    X3DTK::makeDefaultTexCoords(mesh, record.boundsMin, record.boundsMax);
   return mesh;
 }
 
