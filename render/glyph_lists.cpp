@@ -141,6 +141,13 @@ bool glyphsMissedOffContext() {
   return missed;
 }
 
+bool byteGlyphsBuilt(const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(glyphMutex);
+  for (const char c : bytes)
+    if (!byteListBuilt[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
 unsigned glyphListFor(char32_t character) {
   const int byte = X3DTK::unicodeToCp1252(character);
   if (byte >= 0) {

@@ -23,6 +23,8 @@ void prepareByteGlyphs(const std::string& bytes);
 // Whether this thread asked for bytes without lists since it last asked: a
 // scene it read measured text with glyphs that were not there yet.
 bool glyphsMissedOffContext();
+// Whether every byte of `bytes` has its list made.
+bool byteGlyphsBuilt(const std::string& bytes);
 
 // The list that draws the character: the byte list where code page 1252 has
 // the character, otherwise one of its own; from the glyph face, or from a

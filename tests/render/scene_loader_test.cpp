@@ -8,6 +8,7 @@
 
 #include "render/render_test_support.h"
 #include "render/scene_loader.h"
+#include "render/glyph_lists.h"
 #include "render/kept_scene.h"
 #include "render/scene_view.h"
 #include "support/test_support.h"
@@ -98,11 +99,13 @@ TEST(SceneLoader, ReadThatNoLongerStandsForALoadIsRefused) {
 
   // Text whose glyph lists are not made yet is laid out on the context's
   // thread only; once they are, a read ahead measures it as a load would.
+  // (Run as one process with the glyph tests, this binary has made every
+  // byte's list before it gets here.)
   writeFile(dir.file("text.x3d"), x3dDocument("<Shape><Text string='\"Qzj~\"'/></Shape>"));
   loader.start(dir.file("text.x3d"), {});
   read = loader.take();
   ASSERT_TRUE(read);
-  EXPECT_TRUE(read->measuredMissingGlyphs);
+  EXPECT_EQ(read->measuredMissingGlyphs, !byteGlyphsBuilt("Qzj~"));
   renderFile(dir.file("text.x3d"));
   loader.start(dir.file("text.x3d"), {});
   read = loader.take();
