@@ -190,7 +190,8 @@ int runJobList(const char* listPath) {
           loader.start(next->job.scenePath, std::move(changing));
         }
       }
-      drawFrame();
+      // The caption finishes the frame, so it is read back once.
+      drawScene();
       drawLabel(job.label);
       noteWrites(writer.takeFinished(), progress, outcome);
       // With the list read ahead, a job with none after it is the last to

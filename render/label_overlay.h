@@ -4,7 +4,7 @@
 
 // Draws the caption in red in the upper-left corner of the frame. A caption
 // that is well-formed UTF-8 holding a multi-byte sequence is read as UTF-8,
-// any other as code page 1252.
+// any other as code page 1252. Finishes the frame (platform::finishFrame).
 void drawLabel(std::string label);
 
 // Draws a stand-in glyph in the caption's state, leaving the GL state as it

@@ -49,10 +49,14 @@ void loadScene(const char* scenePath) {
   keepScene(scenePath, theScene);
 }
 
-void drawFrame() {
+void drawScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glPushMatrix();
   theScene.draw();
   glPopMatrix();
+}
+
+void drawFrame() {
+  drawScene();
   platform::finishFrame();
 }

@@ -13,4 +13,9 @@ void setupLight();
 // Loads the file into theScene, unless theScene already holds it and none of
 // the files it read has changed (render/kept_scene.h).
 void loadScene(const char* scenePath);
+// Draws theScene over a cleared frame. The surface holds the frame once it is
+// finished (platform::finishFrame), which reads the whole frame back:
+// drawFrame finishes it, drawScene leaves that to what is drawn over it next,
+// the caption.
 void drawFrame();
+void drawScene();

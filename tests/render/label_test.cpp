@@ -10,12 +10,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/font_outlines.h"
 #include "platform/gl.h"
 #include "render/glyph_lists.h"
+#include "render/kept_scene.h"
 #include "render/label_overlay.h"
 #include "render/offscreen.h"
 #include "render/render_test_support.h"
@@ -138,6 +140,30 @@ TEST(Caption, EmptyCaptionLeavesTheFrameAsDrawn) {
   const std::vector<unsigned char> before = rendertest::copyFrame();
   drawLabel("");
   EXPECT_TRUE(rendertest::copyFrame() == before);
+}
+
+// A run reads the frame back once, after the caption: the surface then holds
+// what reading it back after the scene and again after the caption gives.
+TEST(Caption, FrameFinishedByTheCaptionAloneIsTheSame) {
+  testsupport::TempDir dir;
+  const std::string scene = dir.file("under-caption.x3d");
+  // A translucent slab behind everything, under the caption too, and a lit sphere.
+  testsupport::writeFile(
+      scene, rendertest::x3dDocument("<Transform translation='50 0 -30'><Shape><Appearance>"
+                                     "<Material diffuseColor='0 0.5 1' transparency='0.4'/></Appearance>"
+                                     "<Box size='400 400 1'/></Shape></Transform>"
+                                     "<Transform translation='30 10 0'><Shape><Appearance><Material/></Appearance>"
+                                     "<Sphere radius='20'/></Shape></Transform>"));
+  forgetKeptScene();
+  loadScene(scene.c_str());
+  drawFrame();
+  drawLabel("Wavy glyphs, 0.5 @ 42%");
+  const std::vector<unsigned char> readTwice = rendertest::copyFrame();
+  ASSERT_FALSE(rendertest::frameIsWhite());
+  std::memset(theSurface.surfaceBits, 0x5A, kFrameBytes);  // what a missing read-back would leave
+  drawScene();
+  drawLabel("Wavy glyphs, 0.5 @ 42%");
+  EXPECT_TRUE(rendertest::copyFrame() == readTwice);
 }
 
 // A quad over the upper-left corner at a given window depth, unlit, in blue.
