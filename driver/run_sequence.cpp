@@ -18,6 +18,7 @@
 #include "export/frame_export.h"
 #include "export/safe_file.h"
 #include "platform/allocator_policy.h"
+#include "platform/gl_backend.h"
 #include "platform/image_library.h"
 #include "render/label_overlay.h"
 #include "render/offscreen.h"
@@ -190,15 +191,16 @@ int runJobList(const char* listPath) {
           loader.start(next->job.scenePath, std::move(changing));
         }
       }
-      // The caption finishes the frame, so it is read back once.
       drawScene();
-      drawLabel(job.label);
+      drawCaption(job.label);
+      platform::submitFrame();  // drawn while the run waits for a canvas
       noteWrites(writer.takeFinished(), progress, outcome);
       // With the list read ahead, a job with none after it is the last to
-      // draw: its frame is written from the surface itself.
+      // draw: its frame is written from the surface itself. Any other frame
+      // is read back once, straight into the canvas it is written from.
       const bool lastFrame = loader.enabled() && !next;
       const int canvas = lastFrame ? kSurfaceCanvas : writer.freeCanvas();
-      if (captureFrame(canvas)) {
+      if (finishFrameInto(canvas)) {
         writer.start(canvas, job.imagePath, *job.imageSize, current.line);
       } else {
         noteJobFailure(writer, current.line, job.imagePath, "no frame was drawn", progress, outcome);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "export/catmull_rom.h"
+#include "platform/gl_backend.h"
 #include "platform/image_library.h"
 #include "render/offscreen.h"
 
@@ -107,6 +108,16 @@ bool captureFrame(int canvas) {
   // Surface and canvas share one pixel layout, so the frame moves as one block.
   std::memcpy(canvases[canvas], theSurface.surfaceBits, kFrameBytes);
   return true;
+}
+
+bool finishFrameInto(int canvas) {
+  if (!isCanvas(canvas) || !theSurface.surfaceBits || !canvasFor(canvas)) {
+    platform::finishFrame();
+    return false;
+  }
+  if (canvas != kSurfaceCanvas && platform::finishFrameInto(canvases[canvas])) return true;
+  platform::finishFrame();
+  return captureFrame(canvas);
 }
 
 WriteResult writeFrame(int canvas, const std::string& imagePath, int32_t imageSize,

@@ -31,6 +31,11 @@ void allocateCanvas();
 // Copies the surface's frame into canvas `canvas` (kSurfaceCanvas copies
 // nothing). False when there is no frame or no canvas to copy into.
 bool captureFrame(int canvas);
+// Finishes the frame drawn so far (platform::finishFrame) into canvas
+// `canvas`: read back straight into it where the backend can, else finished
+// on the surface and captured. False, with the frame finished on the
+// surface, when there is no canvas to take it.
+bool finishFrameInto(int canvas);
 // Resamples canvas `canvas` to the edge length and saves it as a 24-bit PNG
 // through writeFileSafely. Touches neither the surface nor the other canvas,
 // so it may run on another thread while the next frame is drawn.

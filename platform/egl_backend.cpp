@@ -231,8 +231,11 @@ bool startEglContext(unsigned char* bits, int size, std::string& error, const st
 }
 
 // The read-back is the wait for the frame: it returns once the drawing is done.
-void finishEglFrame() {
-  glReadPixels(0, 0, frame.size, frame.size, GL_BGRA, GL_UNSIGNED_BYTE, frame.bits);
+void finishEglFrame() { finishEglFrameInto(frame.bits); }
+
+bool finishEglFrameInto(unsigned char* into) {
+  glReadPixels(0, 0, frame.size, frame.size, GL_BGRA, GL_UNSIGNED_BYTE, into);
+  return true;
 }
 
 }  // namespace platform

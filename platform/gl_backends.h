@@ -19,8 +19,10 @@ constexpr int kFirstFrameSize = 16;
 
 bool startOSMesaContext(unsigned char* bits, int size, std::string& error, const std::function<void()>& beforeFrame);
 void finishOSMesaFrame();
+bool finishOSMesaFrameInto(unsigned char* into);
 
 bool startEglContext(unsigned char* bits, int size, std::string& error, const std::function<void()>& beforeFrame);
 void finishEglFrame();
+bool finishEglFrameInto(unsigned char* into);
 
 }  // namespace platform

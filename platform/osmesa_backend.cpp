@@ -14,6 +14,12 @@ bool drawInto(OSMesaContext context, unsigned char* bits, int size) {
   return OSMesaMakeCurrent(context, bits, GL_UNSIGNED_BYTE, size, size);
 }
 
+struct OSMesaFrame {
+  OSMesaContext context = nullptr;
+  unsigned char* bits = nullptr;
+  int size = 0;
+} frame;
+
 }  // namespace
 
 bool startOSMesaContext(unsigned char* bits, int size, std::string& error, const std::function<void()>& beforeFrame) {
@@ -50,10 +56,21 @@ bool startOSMesaContext(unsigned char* bits, int size, std::string& error, const
     glViewport(0, 0, size, size);
     glScissor(0, 0, size, size);
   }
+  frame = {context, bits, size};
   return true;
 }
 
 // OSMesa draws into the frame's own memory; a flush makes the frame whole there.
 void finishOSMesaFrame() { glFlush(); }
+
+// A make-current of the same context with memory of the same size and format
+// keeps Mesa's colour and depth buffers and changes only where a flush copies
+// the frame to.
+bool finishOSMesaFrameInto(unsigned char* into) {
+  if (!frame.context || !drawInto(frame.context, into, frame.size)) return false;
+  glFlush();
+  drawInto(frame.context, frame.bits, frame.size);
+  return true;
+}
 
 }  // namespace platform

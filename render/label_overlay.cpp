@@ -50,6 +50,11 @@ class CaptionState {
 }  // namespace
 
 void drawLabel(std::string label) {
+  drawCaption(label);
+  platform::finishFrame();
+}
+
+void drawCaption(const std::string& label) {
   std::u32string characters;
   const bool utf8 = readAsUtf8(label, characters);
   std::vector<GLuint> lists;
@@ -68,7 +73,6 @@ void drawLabel(std::string label) {
     glListBase(fontListBase);
     if (!utf8) glCallLists(static_cast<GLsizei>(label.size()), GL_UNSIGNED_BYTE, label.data());
   }
-  platform::finishFrame();
 }
 
 void compileLabelDrawing() {

@@ -15,7 +15,7 @@ void setupLight();
 void loadScene(const char* scenePath);
 // Draws theScene over a cleared frame. The surface holds the frame once it is
 // finished (platform::finishFrame), which reads the whole frame back:
-// drawFrame finishes it, drawScene leaves that to what is drawn over it next,
-// the caption.
+// drawFrame finishes it, drawScene leaves that to the caller, once the
+// caption is drawn over it.
 void drawFrame();
 void drawScene();

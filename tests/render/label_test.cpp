@@ -13,9 +13,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "export/frame_export.h"
 
 #include "platform/font_outlines.h"
 #include "platform/gl.h"
+#include "platform/gl_backend.h"
 #include "render/glyph_lists.h"
 #include "render/kept_scene.h"
 #include "render/label_overlay.h"
@@ -142,9 +144,10 @@ TEST(Caption, EmptyCaptionLeavesTheFrameAsDrawn) {
   EXPECT_TRUE(rendertest::copyFrame() == before);
 }
 
-// A run reads the frame back once, after the caption: the surface then holds
-// what reading it back after the scene and again after the caption gives.
-TEST(Caption, FrameFinishedByTheCaptionAloneIsTheSame) {
+// A run reads each frame back once, after the caption, straight into the
+// canvas it writes from: the image is the one that reading the frame back
+// after the scene and again after the caption, then capturing it, gives.
+TEST(Caption, FrameFinishedIntoACanvasWritesTheSameImage) {
   testsupport::TempDir dir;
   const std::string scene = dir.file("under-caption.x3d");
   // A translucent slab behind everything, under the caption too, and a lit sphere.
@@ -154,16 +157,30 @@ TEST(Caption, FrameFinishedByTheCaptionAloneIsTheSame) {
                                      "<Box size='400 400 1'/></Shape></Transform>"
                                      "<Transform translation='30 10 0'><Shape><Appearance><Material/></Appearance>"
                                      "<Sphere radius='20'/></Shape></Transform>"));
+  const std::string caption = "Wavy glyphs, 0.5 @ 42%";
+  allocateCanvas();
   forgetKeptScene();
   loadScene(scene.c_str());
   drawFrame();
-  drawLabel("Wavy glyphs, 0.5 @ 42%");
-  const std::vector<unsigned char> readTwice = rendertest::copyFrame();
+  drawLabel(caption);
   ASSERT_FALSE(rendertest::frameIsWhite());
-  std::memset(theSurface.surfaceBits, 0x5A, kFrameBytes);  // what a missing read-back would leave
+  const std::vector<unsigned char> frame = rendertest::copyFrame();
+  ASSERT_TRUE(captureFrame(0));
+  ASSERT_TRUE(writeFrame(0, dir.file("surface.png"), kRenderSize).written);
+  // What a frame that never reached the canvas would leave there.
+  std::memset(theSurface.surfaceBits, 0x5A, kFrameBytes);
+  ASSERT_TRUE(captureFrame(1));
   drawScene();
-  drawLabel("Wavy glyphs, 0.5 @ 42%");
-  EXPECT_TRUE(rendertest::copyFrame() == readTwice);
+  drawCaption(caption);
+  platform::submitFrame();
+  ASSERT_TRUE(finishFrameInto(1));
+  ASSERT_TRUE(writeFrame(1, dir.file("canvas.png"), kRenderSize).written);
+  releaseCanvas();
+  EXPECT_TRUE(testsupport::readFile(dir.file("canvas.png")) == testsupport::readFile(dir.file("surface.png")));
+  // Later frames reach the surface again.
+  drawFrame();
+  drawLabel(caption);
+  EXPECT_TRUE(rendertest::copyFrame() == frame);
 }
 
 // A quad over the upper-left corner at a given window depth, unlit, in blue.
