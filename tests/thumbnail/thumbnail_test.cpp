@@ -431,8 +431,11 @@ TEST(Thumbnail, InstalledExecLineWorksInTheSandbox) {
   if (runCommand("bwrap", {"--ro-bind", "/", "/", "--unshare-all", "true"}).status != 0)
     GTEST_SKIP() << "bubblewrap is missing or cannot make a sandbox here";
   auto sandboxed = [&](const std::vector<std::string>& command) {
+    // The tool's folder is bound again after the fresh /tmp, where a build tree may lie, as an
+    // installed tool's folder stays in view.
     std::vector<std::string> options = {"--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc",
-                                        "--tmpfs", "/tmp", "--ro-bind", scenes.path(), scenes.path(),
+                                        "--tmpfs", "/tmp", "--ro-bind", binDir, binDir,
+                                        "--ro-bind", scenes.path(), scenes.path(),
                                         "--bind", outputs.path(), outputs.path(), "--unshare-all",
                                         "--die-with-parent", "--clearenv", "--setenv", "PATH", path.substr(5)};
     if (const char* asan = std::getenv("ASAN_OPTIONS")) options.insert(options.end(), {"--setenv", "ASAN_OPTIONS", asan});
