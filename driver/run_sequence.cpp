@@ -18,7 +18,6 @@
 #include "export/frame_export.h"
 #include "export/safe_file.h"
 #include "platform/allocator_policy.h"
-#include "platform/gl_backend.h"
 #include "platform/image_library.h"
 #include "render/label_overlay.h"
 #include "render/offscreen.h"
@@ -193,7 +192,6 @@ int runJobList(const char* listPath) {
       }
       drawScene();
       drawCaption(job.label);
-      platform::submitFrame();  // drawn while the run waits for a canvas
       noteWrites(writer.takeFinished(), progress, outcome);
       // With the list read ahead, a job with none after it is the last to
       // draw: its frame is written from the surface itself. Any other frame

@@ -125,12 +125,6 @@ void finishFrame() {
   }
 }
 
-// A fence flushes the drawing to the renderer; glFlush would also read the
-// frame back on OSMesa.
-void submitFrame() {
-  if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) glDeleteSync(fence);
-}
-
 bool finishFrameInto(unsigned char* into) {
   switch (started) {
 #ifdef X3DPREVIEW_WITH_OSMESA

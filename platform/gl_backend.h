@@ -39,9 +39,6 @@ void applyMesaDefaults();
 bool startGlBackend(GlBackend backend, unsigned char* bits, int size, std::string& error,
                     const std::function<void()>& beforeFrame = {});
 
-// Hands the frame drawn so far to the renderer without waiting for it or
-// reading it back, so that it is drawn while the caller waits for something else.
-void submitFrame();
 // Ends the frame drawn so far: when it returns, the whole frame is in `bits`.
 void finishFrame();
 // Ends it with the whole frame read into `into` instead, memory of the same

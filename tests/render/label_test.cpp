@@ -13,11 +13,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "export/frame_export.h"
 
+#include "export/frame_export.h"
 #include "platform/font_outlines.h"
 #include "platform/gl.h"
-#include "platform/gl_backend.h"
 #include "render/glyph_lists.h"
 #include "render/kept_scene.h"
 #include "render/label_overlay.h"
@@ -172,7 +171,6 @@ TEST(Caption, FrameFinishedIntoACanvasWritesTheSameImage) {
   ASSERT_TRUE(captureFrame(1));
   drawScene();
   drawCaption(caption);
-  platform::submitFrame();
   ASSERT_TRUE(finishFrameInto(1));
   ASSERT_TRUE(writeFrame(1, dir.file("canvas.png"), kRenderSize).written);
   releaseCanvas();
