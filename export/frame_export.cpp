@@ -111,11 +111,9 @@ bool captureFrame(int canvas) {
 }
 
 bool finishFrameInto(int canvas) {
-  if (!isCanvas(canvas) || !theSurface.surfaceBits || !canvasFor(canvas)) {
-    platform::finishFrame();
-    return false;
-  }
-  if (canvas != kSurfaceCanvas && platform::finishFrameInto(canvases[canvas])) return true;
+  if (canvas != kSurfaceCanvas && isCanvas(canvas) && theSurface.surfaceBits && canvasFor(canvas) &&
+      platform::finishFrameInto(canvases[canvas]))
+    return true;
   platform::finishFrame();
   return captureFrame(canvas);
 }
